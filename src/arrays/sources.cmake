@@ -1,0 +1,3 @@
+# Sources of the arrays subsystem.
+list(APPEND KIVO_SOURCES
+)

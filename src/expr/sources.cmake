@@ -1,0 +1,3 @@
+# Sources of the expr subsystem.
+list(APPEND KIVO_SOURCES
+)

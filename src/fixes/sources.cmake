@@ -1,0 +1,3 @@
+# Sources of the fixes subsystem.
+list(APPEND KIVO_SOURCES
+)

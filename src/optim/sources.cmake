@@ -1,0 +1,3 @@
+# Sources of the optim subsystem.
+list(APPEND KIVO_SOURCES
+)

@@ -1,0 +1,3 @@
+# Sources of the store subsystem.
+list(APPEND KIVO_SOURCES
+)
