@@ -1,8 +1,8 @@
 #include "driver/console.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -45,9 +45,13 @@ Console& ProcessOwn() {
 
 }  // namespace
 
-Console& TheConsole() { return g_installed ? *g_installed : ProcessOwn(); }
+Console& TheConsole() {
+  return g_installed ? *g_installed : ProcessOwn();
+}
 
-void SetConsole(Console* console) { g_installed = console; }
+void SetConsole(Console* console) {
+  g_installed = console;
+}
 
 void ConsoleVPrintf(const char* format, va_list args) {
   va_list copy;
@@ -73,9 +77,13 @@ int ScriptedConsole::ReadKey() {
   return static_cast<unsigned char>(keys[next++]);
 }
 
-void ScriptedConsole::Write(std::string_view text) { output.append(text); }
+void ScriptedConsole::Write(std::string_view text) {
+  output.append(text);
+}
 
-void ScriptedConsole::ClearScreen() { output += "<cls>"; }
+void ScriptedConsole::ClearScreen() {
+  output += "<cls>";
+}
 
 void ScriptedConsole::MoveCursor(int r, int c) {
   row = r;
@@ -88,7 +96,9 @@ void ScriptedConsole::CursorPosition(int* r, int* c) {
   *c = col;
 }
 
-void ScriptedConsole::ClearToEol() { output += "<eol>"; }
+void ScriptedConsole::ClearToEol() {
+  output += "<eol>";
+}
 
 void ScriptedConsole::SetAttribute(int attr) {
   attribute = attr;

@@ -2,4 +2,9 @@
 list(APPEND KIVO_SOURCES
   src/driver/console.cpp
   src/driver/entry.cpp
+  src/driver/names.cpp
+  src/driver/offset_arrays.cpp
+  src/driver/pauses.cpp
+  src/driver/scanners.cpp
+  src/driver/support.cpp
 )
