@@ -1,0 +1,71 @@
+// The directory of declared model variables and the model calendar.
+//
+// Declaring a variable binds an in-memory Vector or Matrix to the VAM file
+// entry of the same name and fills the next `matid` record; the year transfer
+// then moves every declared variable between memory and the VAM file, one
+// seek and one read or write per record and year.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DataBank;
+class VamFile;
+class Vector;
+class Matrix;
+
+// At most this many variables can be declared; the directory has one record more.
+constexpr int16_t kMaxDeclared = 350;
+constexpr int kDirectorySize = 351;
+// Longest name a record holds (its field is 20 characters, zero-terminated).
+constexpr int kMatidNameMax = 19;
+
+// One record of the directory.
+class matid {
+ public:
+  char name[kMatidNameMax + 1] = {};
+  DataBank* bank = nullptr;  // the VamFile the variable belongs to
+  int16_t rows = 0;
+  int16_t cols = 0;
+  int16_t lags = 0;
+  char type = 0;       // 'v' vector, 'm' matrix, 'l' lagged values of a vector
+  char writeFlag = 0;  // 'n' never written, else written every year
+  char readFlag = 0;   // 'n' never, 'i' first year only, 'a' while data last, else every year
+  char loaded = 'n';   // 'y' once declared, 'n' after Unload
+  int16_t lastDataYear = 0;
+  int32_t position = 0;     // place in a year's record, in values
+  int32_t size = 0;         // rows * cols
+  float* values = nullptr;  // a vector's elements; for 'l' those of the vector it lags
+  Vector* vector = nullptr;
+  Matrix* matrix = nullptr;    // for 'l' the matrix of lag rows 0..lags
+  void* packed = nullptr;      // kept empty
+  std::string packedFileName;  // never set
+};
+
+// Program-wide: defined with the other program-wide objects in creation order.
+extern matid matids[kDirectorySize];
+extern int16_t matcount;
+extern int16_t vamFirstYear;
+extern int16_t vamLastYear;
+extern int16_t matReserved;  // set to 0 by InitMat, not read
+extern int16_t currentYear;
+
+// Marks record `seq` not loaded, so readYear skips it. Used by Unload when a
+// declared Matrix is destroyed; a `seq` outside 0..matcount is ignored.
+void markUnloaded(int16_t seq);
+
+// Sets the calendar from the VAM file and empties the directory. 0, or -1 when
+// the file is not open.
+int InitMat(VamFile& vam);
+// Declare against the run's VAM file (vamFiles[0]). 0 or -1.
+int declareVector(Vector& vector, const char* name, char readFlag, char writeFlag);
+// A matrix, or (for an entry with lags) the lagged values of a declared vector.
+int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFlag);
+// Reads every declared variable for `year`. 0, or -1 at the first failure.
+int readYear(int16_t year);
+// Advances the lagged values and writes every declared variable into `year`.
+int writeYear(int16_t year);
+// Advances the lagged values without writing. Returns 0.
+int advanceLags();
+// Reads one vector's values for any year. 0 or -1.
+int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year);
