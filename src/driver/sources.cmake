@@ -5,6 +5,8 @@ list(APPEND KIVO_SOURCES
   src/driver/names.cpp
   src/driver/offset_arrays.cpp
   src/driver/pauses.cpp
+  src/driver/program_objects.cpp
+  src/driver/run_config.cpp
   src/driver/scanners.cpp
   src/driver/support.cpp
 )

@@ -1,0 +1,44 @@
+// The program-wide objects, defined in this one file so that they are built in
+// this order and destroyed in the reverse order. Each subsystem defines its
+// objects in its row as it lands:
+//
+//   1  directory of declared variables    351 matid records
+//   2  VAM files                          10 VamFile; the first is the run's
+//   3  the macro bank                     one VeskBank
+//   4  the macro fix bank                 one MacFixBank
+//   5  the macro fixes in force           one MacroFixHome
+//   6  three program-wide dates           VeskDate: macro bank start, its copy, a spare
+//   7  the vector fix bank                one FixBank
+//   8  the group definitions              one GroupHome
+//   9  the model's macro series           29 Tseries, in the model's series order
+//  10  the model's vectors                33 Vector: out, pce, gov, inv, ex, im, fd,
+//                                         outN .. fdN, dep, lab, cap, ind, va,
+//                                         depc .. vac, pcec, invc, govc, exc, imc,
+//                                         prices, x, y, fix
+//  11  the model's matrices               3 Matrix: FM, AM and a spare
+//  12  the triangular order               one IVector ("triang.iv")
+//  13  the consumption spread             one Vector ("PCESpread.dat")
+//  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
+#include "driver/program.h"
+
+// --- 1 directory of declared variables
+// --- 2 VAM files
+// --- 3 the macro bank
+// --- 4 the macro fix bank
+// --- 5 the macro fixes in force
+// --- 6 three program-wide dates
+// --- 7 the vector fix bank
+// --- 8 the group definitions
+// --- 9 the model's macro series
+// --- 10 the model's vectors
+// --- 11 the model's matrices
+// --- 12 the triangular order
+// --- 13 the consumption spread
+// --- 14 the behavioural equations
+
+// Program-wide scalars.
+std::string ConfigFileName;
+char FinalPass = 'n';
+int16_t fixVectorNumber = -1;
+int MacroFixesOn = 0;
+int16_t equationCount = 0;
