@@ -1,0 +1,129 @@
+#include "optim/random_draws.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// Expected values below were worked out from the recurrences by hand and with
+// an independent calculation, not by running this code.
+
+TEST(SystemGenerator, FirstValuesFromStateOneAndZero) {
+  ResetRandomDraws();
+  // From program start (state 1): 1 * 22695477 + 1 = 22695478, >> 16 = 346.
+  for (int expected : {346, 130, 10982, 1090, 11656}) EXPECT_EQ(nextSystem(), expected);
+  seedSystem(0);
+  for (int expected : {0, 346, 130, 10982, 1090}) EXPECT_EQ(nextSystem(), expected);
+}
+
+TEST(SystemGenerator, ValuesStayBelow32768) {
+  seedSystem(0xffffffffu);
+  for (int i = 0; i < 10000; ++i) {
+    int v = nextSystem();
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+  }
+}
+
+TEST(Ran0, FirstDeviatesAreShuffledSystemValues) {
+  ResetRandomDraws();
+  // System values 23461, 25878, ... divided by 32768.
+  const int expected[] = {23461, 25878, 11562, 9679, 20143, 32231};
+  for (int v : expected) EXPECT_EQ(RAN0(), static_cast<float>(v) / 32768.0f);
+}
+
+TEST(Ran0, SetUpReseedsTheSystemGeneratorWithZero) {
+  ResetRandomDraws();
+  nextSystem();  // whatever the state, the first RAN0 starts from seed 0
+  nextSystem();
+  EXPECT_EQ(RAN0(), 23461.0f / 32768.0f);
+  // Set-up took 97 + 97 + 1 values and the first draw one more: 196 in all.
+  ResetRandomDraws();
+  seedSystem(0);
+  for (int i = 0; i < 196; ++i) nextSystem();
+  int following = nextSystem();
+  ResetRandomDraws();
+  RAN0();
+  EXPECT_EQ(nextSystem(), following);
+}
+
+TEST(NormalDeviate, FirstPairsAndTheirOrder) {
+  ResetRandomDraws();
+  // Second member of each pair (y f) first, then the kept x f.
+  const float expected[] = {0.913723528f, 0.681106091f, -1.3438791f,
+                            -0.96647054f, 0.150167108f, 0.0356205069f};
+  for (float v : expected) EXPECT_NEAR(normalDeviate(), v, 2e-7f * (1 + std::abs(v)));
+}
+
+TEST(NormalDeviate, PolarPairMustLieInsideTheCircleOffItsCentre) {
+  struct Case {
+    float x, y;
+    bool accepted;
+  } cases[] = {
+      {0.0f, 0.0f, false},  {1.0f, 0.0f, false}, {0.6f, 0.8f, false},   {-0.5f, 0.5f, true},
+      {0.0f, 0.001f, true}, {0.99f, 0.1f, true}, {-1.0f, -1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    float r = -1.0f;
+    EXPECT_EQ(AcceptPolarPair(c.x, c.y, &r), c.accepted);
+    EXPECT_NEAR(r, c.x * c.x + c.y * c.y, 1e-6f);
+  }
+}
+
+TEST(NormalDeviate, SampleLooksStandardNormal) {
+  ResetRandomDraws();
+  double sum = 0, squares = 0;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    float v = normalDeviate();
+    ASSERT_TRUE(std::isfinite(v));
+    sum += v;
+    squares += static_cast<double>(v) * v;
+  }
+  EXPECT_NEAR(sum / n, 0.0, 0.03);
+  EXPECT_NEAR(squares / n, 1.0, 0.05);
+}
+
+namespace {
+
+// An n x n draw matrix indexed from 0, freed at scope end.
+struct TestMatrix {
+  TestMatrix(int16_t n, std::vector<float> values) : n(n) {
+    m = AllocRealMatrix(0, static_cast<int16_t>(n - 1), 0, static_cast<int16_t>(n - 1));
+    for (int j = 0; j < n; ++j)
+      for (int r = 0; r < n; ++r) m[j][r] = values[j * n + r];
+  }
+  ~TestMatrix() { FreeRealMatrix(m, 0, static_cast<int16_t>(n - 1), 0); }
+  int16_t n;
+  RealMatrix m;
+};
+
+}  // namespace
+
+TEST(DrawCoefficients, AddsMatrixTimesDeviates) {
+  ResetRandomDraws();
+  // z = 0.913723528, 0.681106091; b0 = 1 + 0.5 z0 + 0.25 z1, b1 = 2 - z0 + 2 z1.
+  TestMatrix m(2, {0.5f, 0.25f, -1.0f, 2.0f});
+  float b[2] = {1.0f, 2.0f};
+  drawCoefficients(b, 2, m.m);
+  EXPECT_NEAR(b[0], 1.62713826f, 3e-7f);
+  EXPECT_NEAR(b[1], 2.44848871f, 3e-7f);
+  // The next equation continues the sequence.
+  TestMatrix one(1, {1.0f});
+  float c = 0.0f;
+  drawCoefficients(&c, 1, one.m);
+  EXPECT_NEAR(c, -1.3438791f, 3e-7f);
+}
+
+TEST(DrawCoefficients, ZeroMatrixLeavesCoefficientsButUsesDeviates) {
+  ResetRandomDraws();
+  TestMatrix zero(3, std::vector<float>(9, 0.0f));
+  float b[3] = {1.5f, -2.0f, 0.25f};
+  drawCoefficients(b, 3, zero.m);
+  EXPECT_EQ(b[0], 1.5f);
+  EXPECT_EQ(b[1], -2.0f);
+  EXPECT_EQ(b[2], 0.25f);
+  // Three deviates were taken: the fourth of the sequence comes next.
+  EXPECT_NEAR(normalDeviate(), -0.96647054f, 3e-7f);
+}
