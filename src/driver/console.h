@@ -1,10 +1,18 @@
 // The console layer: the one place that talks to the terminal.
 //
-// Keys come from standard input. Extended keys arrive as 0 followed by a scan
-// code; ReadKey returns -1 at the end of input. "Direct console output" goes to
-// the controlling terminal when there is one, else to standard error. Standard
-// output is flushed before every console write and every key read, so what a
-// user sees keeps the order of events.
+// Keys come from standard input. At a terminal the input is read in raw mode
+// without echo while a key is awaited (so Ctrl-C is key 3, not a signal), and
+// the cursor, editing and function keys' escape sequences arrive as 0 followed
+// by a scan code: Up 72, Down 80, Left 75, Right 77, Home 71, End 79, Ins 82,
+// Del 83, F3 61, Ctrl-Left 115, Ctrl-Right 116, Ctrl-PgUp 132. The terminal's
+// mode is restored after every key and on every exit path. Not at a terminal
+// each byte is one key. ReadKey returns -1 at the end of input.
+//
+// "Direct console output" goes to the controlling terminal when the process
+// has one, else to standard error. Clear screen, cursor and attribute
+// operations are ANSI sequences written only when the console is a terminal.
+// Standard output is flushed before every console write and every key read, so
+// what a user sees keeps the order of events.
 //
 // Tests install a ScriptedConsole to feed keys and capture output.
 #pragma once
@@ -33,6 +41,10 @@ class Console {
 Console& TheConsole();
 // Installs `console` (not owned) as the console in use; nullptr restores the process's own.
 void SetConsole(Console* console);
+
+// Scan code of the escape sequence `sequence` (the bytes after ESC, e.g.
+// "[A"), 0 when it is an unknown sequence.
+int EscapeScanCode(std::string_view sequence);
 
 // Formatted direct console output.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
