@@ -1,10 +1,48 @@
 #include "driver/entry.h"
 
 #include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "driver/program.h"
+#include "driver/start_up.h"
+
+namespace {
+
+long SystemSeconds() {
+  return static_cast<long>(std::time(nullptr));
+}
+
+WallClock g_clock = SystemSeconds;
+
+}  // namespace
+
+void SetWallClock(WallClock clock) {
+  g_clock = clock != nullptr ? clock : SystemSeconds;
+}
+
+std::string DefaultConfigName(const char* program) {
+  std::string name = program != nullptr ? program : "";
+  size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ".cfg";
+}
 
 int KivoMain(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::printf("Config file: kivo.cfg\n");
+  long start = g_clock();
+  ConfigFileName = DefaultConfigName(argc > 0 ? argv[0] : "kivo");
+  if (argc > 1) ConfigFileName = argv[1];
+  std::printf("Config file: %s\n", ConfigFileName.c_str());
+
+  if (StartUp() == -1) return 1;
+
+  // RUN STEP: equationCount = readDimensions() ("heart.dim").
+  // RUN STEP: StochasticRuns != 0 ? stochasticSetUp() : deterministicSetUp().
+  // RUN STEP: RunModel(), which ends with its message and a PauseOrQuit.
+
+  long end = g_clock();
+  std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
   return 0;
 }

@@ -8,5 +8,6 @@ list(APPEND KIVO_SOURCES
   src/driver/program_objects.cpp
   src/driver/run_config.cpp
   src/driver/scanners.cpp
+  src/driver/start_up.cpp
   src/driver/support.cpp
 )

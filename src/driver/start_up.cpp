@@ -1,0 +1,64 @@
+#include "driver/start_up.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "driver/console.h"
+#include "driver/program.h"
+#include "driver/run_config.h"
+
+void SetDefaults() {
+  FinalPass = 'n';
+  UseData = 'y';
+  ConfigLine12 = 25;
+  ConfigLine11 = 32000;
+  fixVectorNumber = -1;
+}
+
+void MaskFloatingPointExceptions() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__GLIBC__)
+  fedisableexcept(FE_ALL_EXCEPT);  // traps off; they are off by default
+#endif
+}
+
+void OutOfMemoryHandler() {
+  // The free-memory figure is not available here; it is reported as 0.
+  std::printf("\n\nWARNING!!\n");
+  std::printf("Only %ld bytes left when trying to allocate memory.\n", 0L);
+  std::printf("Check your memory available using the DOS mem command\n");
+  std::printf("You need at least %d K available to run this program.\n", 350);
+  std::printf("Try taking out some TSR's or device drivers to make more memory available.\n");
+  std::exit(1);
+}
+
+int StartUp() {
+  std::set_new_handler(OutOfMemoryHandler);
+  SetDefaults();
+  MaskFloatingPointExceptions();
+  if (ReadConfig() != 0) return -1;  // no other file is open yet
+  TheConsole().ClearScreen();
+
+  // STARTUP STEP: open VamFileName for update with its companion check; when it
+  // is not open, print "\nCannot open %s for update." and return -1. Then give
+  // it RunTitle as its title.
+  // STARTUP STEP: InitMat from the VAM file's years.
+  // STARTUP STEP: open the vector fix bank FixBankName against the VAM file.
+
+  ReadSectorTitles();
+
+  // STARTUP STEP: load "groups.bin" and resolve the fixes' group names.
+
+  if (MacroBankName == "none") return 0;
+
+  // STARTUP STEP: open the macro bank MacroBankName; build the bank start date
+  // from its base year and copy it; title the bank with RunTitle; allocate
+  // SeriesTable with one empty slot per bank series; BindSeries.
+  // STARTUP STEP: MacroFixesOn = 0; unless MacroFixBankName is "none", open the
+  // macro fix bank (on failure ConsolePrintf(" Macrofix File %s doesn't exist.
+  // Macro fixes will be ignored.\r\n") and PauseOrQuit, else MacroFixesOn = 1);
+  // when MacroFixesOn, load the macro fixes in force.
+  return 0;
+}

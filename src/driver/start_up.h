@@ -1,0 +1,19 @@
+// The start-up sequence of a run.
+#pragma once
+
+// Reads the run configuration and opens every store of the run, in order.
+// Returns 0 when the run can proceed, -1 when it cannot (the configuration
+// file or the VAM file could not be opened). Errors inside the files end the
+// program where they are found.
+int StartUp();
+
+// The built-in defaults of the run settings and the driver's scalars.
+void SetDefaults();
+
+// Masks every floating-point exception, so that a division by zero gives an
+// infinity and an invalid operation a NaN and the run goes on.
+void MaskFloatingPointExceptions();
+
+// Installed as the new-handler: prints the out-of-memory warning on standard
+// output and ends the program with exit status 1.
+[[noreturn]] void OutOfMemoryHandler();

@@ -1,0 +1,106 @@
+#include "driver/entry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cmath>
+#include <new>
+
+#include "driver/console.h"
+#include "driver/program.h"
+#include "driver/run_config.h"
+#include "driver/start_up.h"
+#include "support/kivo_run.h"
+
+namespace {
+
+using testing::ExitedWithCode;
+
+TEST(DefaultConfigName, BaseNameWithCfg) {
+  struct Case {
+    const char* program;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"kivo", "kivo.cfg"},          {"./kivo", "kivo.cfg"},
+      {"/usr/bin/kivo", "kivo.cfg"}, {"C:\\KIVO\\KIVO.EXE", "KIVO.cfg"},
+      {"/a.b/run.x.y", "run.x.cfg"}, {"", ".cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(DefaultConfigName(c.program), c.want);
+  }
+}
+
+long g_fake_now = 100;
+long FakeClock() {
+  long now = g_fake_now;
+  g_fake_now += 5;
+  return now;
+}
+
+TEST(KivoMain, CompletedRunReportsItsTime) {
+  std::string dir = MakeTempDir();
+  WriteMinimalRun(dir);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  SetWallClock(FakeClock);
+  ScopedConsole scoped;
+  char arg0[] = "kivo";
+  char* argv[] = {arg0, nullptr};
+  testing::internal::CaptureStdout();
+  int status = KivoMain(1, argv);
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  SetWallClock(nullptr);
+  ASSERT_EQ(chdir("/"), 0);
+  RemoveTree(dir);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(out.starts_with("Config file: kivo.cfg\n")) << out;
+  EXPECT_TRUE(out.ends_with("Total execution time: 5 seconds\n")) << out;
+  EXPECT_TRUE(scoped.console.output.starts_with("<cls>"));
+  EXPECT_EQ(std::get_new_handler(), &OutOfMemoryHandler);
+}
+
+TEST(StartUp, DefaultsBeforeTheFile) {
+  FinalPass = 'y';
+  UseData = 'n';
+  ConfigLine11 = 1;
+  ConfigLine12 = 2;
+  fixVectorNumber = 7;
+  SetDefaults();
+  EXPECT_EQ(FinalPass, 'n');
+  EXPECT_EQ(UseData, 'y');
+  EXPECT_EQ(ConfigLine11, 32000);
+  EXPECT_EQ(ConfigLine12, 25);
+  EXPECT_EQ(fixVectorNumber, -1);
+}
+
+TEST(StartUpDeathTest, FloatingPointExceptionsDoNotTrap) {
+  EXPECT_EXIT(
+      {
+        feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+        MaskFloatingPointExceptions();
+        volatile float zero = 0.0f;
+        float inf = 1.0f / zero;
+        float nan = zero / zero;
+        std::exit(std::isinf(inf) && std::isnan(nan) ? 7 : 8);
+      },
+      ExitedWithCode(7), "");
+}
+
+TEST(StartUpDeathTest, OutOfMemoryWarning) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        OutOfMemoryHandler();
+      },
+      ExitedWithCode(1),
+      "^\n\nWARNING!!\n"
+      "Only 0 bytes left when trying to allocate memory\\.\n"
+      "Check your memory available using the DOS mem command\n"
+      "You need at least 350 K available to run this program\\.\n"
+      "Try taking out some TSR's or device drivers to make more memory available\\.\n$");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "support/kivo_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+std::string MakeTempDir() {
+  char tmpl[] = "/tmp/kivo_test_XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) std::abort();
+  return tmpl;
+}
+
+void RemoveTree(const std::string& dir) {
+  std::string cmd = "rm -rf '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) std::abort();
+}
+
+void WriteFile(const std::string& dir, const std::string& name, const std::string& text) {
+  std::ofstream(dir + "/" + name, std::ios::binary) << text;
+}
+
+std::string ConfigText(const std::vector<std::string>& values) {
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    text += "Setting " + std::to_string(i + 1) + ";" + values[i] + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> DefaultConfigValues() {
+  return {"Test run", "2001", "2003",  "2002", "0",    "y", "fixes", "none",
+          "model",    "none", "32000", "25",   "none", "0", "n",     "n"};
+}
+
+void WriteMinimalRun(const std::string& dir) {
+  WriteFile(dir, "kivo.cfg", ConfigText(DefaultConfigValues()));
+  std::string sectors;
+  for (int i = 1; i <= 8; ++i) sectors += "Sector " + std::to_string(i) + "         e\n";
+  WriteFile(dir, "sectors.ttl", sectors);
+  // STORES FOR START-UP: when start-up opens the VAM file and the vector fix
+  // bank before the sector titles, write here the smallest "model.vam" (with
+  // its companion bank) and "fixes.fin" that open cleanly.
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+KivoResult RunKivo(const std::string& dir, const KivoRun& run) {
+  std::string io = MakeTempDir();
+  WriteFile(io, "in", run.keys);
+  std::string program = KIVO_BIN;
+  std::vector<std::string> argv_text = {run.argv0.empty() ? program : run.argv0};
+  argv_text.insert(argv_text.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  KivoResult result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: console output goes to standard error
+    int in = open((io + "/in").c_str(), O_RDONLY);
+    int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (waited >= run.timeout_seconds * 1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    usleep(10000);
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = ReadAll(io + "/out");
+  result.err = ReadAll(io + "/err");
+  RemoveTree(io);
+  return result;
+}

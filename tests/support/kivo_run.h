@@ -1,0 +1,39 @@
+// Running the built kivo program in a scratch folder, for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh temporary folder (mkdtemp); removed by RemoveTree.
+std::string MakeTempDir();
+void RemoveTree(const std::string& dir);
+
+// Writes `text` into dir/name.
+void WriteFile(const std::string& dir, const std::string& name, const std::string& text);
+
+// A run configuration file of sixteen "label;value" lines.
+std::string ConfigText(const std::vector<std::string>& values);
+
+// Values of a run over 2001..2003 on "model.vam" with no macro bank.
+std::vector<std::string> DefaultConfigValues();
+
+// Writes "kivo.cfg" of DefaultConfigValues, a "sectors.ttl" of eight 'e'
+// sectors, and the store files that start-up opens before the sector titles.
+void WriteMinimalRun(const std::string& dir);
+
+struct KivoResult {
+  int status = -1;  // exit status, or -1 when killed (see timed_out)
+  bool timed_out = false;
+  std::string out;  // standard output
+  std::string err;  // standard error (and direct console output: there is no terminal)
+};
+
+struct KivoRun {
+  std::vector<std::string> args;  // after the program name
+  std::string keys;               // standard input; its end follows
+  std::string argv0;              // the program name kivo sees; default: its path
+  int timeout_seconds = 60;
+};
+
+// Runs kivo in `dir` in a new session without a controlling terminal.
+KivoResult RunKivo(const std::string& dir, const KivoRun& run = {});
