@@ -1,3 +1,9 @@
 # Sources of the writer library (paths relative to tools/).
 list(APPEND KIVO_WRITER_SOURCES
+  csv.cpp
+  file_util.cpp
+  fix_bank_writer.cpp
+  group_list.cpp
+  groups_writer.cpp
+  layout.cpp
 )

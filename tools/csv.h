@@ -1,0 +1,44 @@
+// CSV text as RFC 4180 describes it: records of comma-separated fields, ended
+// by CRLF (a bare LF is accepted too); a field in double quotes may hold
+// commas, line breaks and doubled quotes (""). The first record is the header.
+// Empty lines are skipped. Positions are 1-based; a column counts bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CsvField {
+  std::string text;
+  int line = 0;
+  int column = 0;
+  bool quoted = false;
+};
+
+struct CsvRecord {
+  std::vector<CsvField> fields;
+  int line = 0;
+};
+
+// Parses CSV text. On malformed text sets *err to "FILE:LINE:COLUMN: message"
+// and returns false.
+bool ParseCsv(std::string_view text, std::string_view fileName, std::vector<CsvRecord>* records,
+              std::string* err);
+bool ReadCsvFile(const std::string& path, std::vector<CsvRecord>* records, std::string* err);
+
+// The field as it must appear in CSV text: in quotes when it holds a comma, a
+// quote, a line break or leading or trailing blanks.
+std::string CsvQuote(std::string_view field);
+
+// Joins fields into one record ended by CRLF.
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// The shortest decimal text that reads back as the same 32-bit value.
+std::string FormatFloat(float value);
+
+// Reads a 32-bit value from a whole field (blanks around it allowed, a leading
+// '+' allowed; infinities and NaNs refused). Returns false when the field is
+// not a number.
+bool ParseFloat(std::string_view text, float* value);
+// Reads a decimal integer in [lo, hi] from a whole field.
+bool ParseInteger(std::string_view text, long lo, long hi, long* value);

@@ -1,0 +1,99 @@
+#include "file_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+std::string Located(std::string_view file, int line, int column, std::string_view message) {
+  std::string s(file);
+  s += ':';
+  s += std::to_string(line);
+  s += ':';
+  s += std::to_string(column);
+  s += ": ";
+  s += message;
+  return s;
+}
+
+namespace {
+
+template <typename Buffer>
+bool ReadInto(const std::string& path, Buffer* out, std::string* err) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *err = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out->clear();
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *err = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* err) {
+  return ReadInto(path, text, err);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* err) {
+  return ReadInto(path, bytes, err);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+PendingFiles::~PendingFiles() {
+  RemoveTemps();
+}
+
+void PendingFiles::Add(std::string path, std::vector<uint8_t> bytes) {
+  std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(files_.size());
+  files_.push_back({std::move(path), std::move(temp), std::move(bytes)});
+}
+
+bool PendingFiles::Commit(std::string* err) {
+  for (const File& f : files_) {
+    FILE* out = std::fopen(f.temp.c_str(), "wb");
+    if (!out) {
+      *err = "cannot create " + f.temp + ": " + std::strerror(errno);
+      RemoveTemps();
+      return false;
+    }
+    bool ok = std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+      *err = "cannot write " + f.temp;
+      RemoveTemps();
+      return false;
+    }
+  }
+  for (File& f : files_) {
+    if (std::rename(f.temp.c_str(), f.path.c_str()) != 0) {
+      *err = "cannot rename " + f.temp + " to " + f.path + ": " + std::strerror(errno);
+      RemoveTemps();
+      return false;
+    }
+    f.temp.clear();
+  }
+  files_.clear();
+  return true;
+}
+
+void PendingFiles::RemoveTemps() {
+  for (const File& f : files_)
+    if (!f.temp.empty()) std::remove(f.temp.c_str());
+  files_.clear();
+}
