@@ -6,4 +6,5 @@ list(APPEND KIVO_WRITER_SOURCES
   group_list.cpp
   groups_writer.cpp
   layout.cpp
+  vam_writer.cpp
 )

@@ -20,9 +20,13 @@
 //  13  the consumption spread             one Vector ("PCESpread.dat")
 //  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
 #include "driver/program.h"
+#include "store/declared_vars.h"
+#include "store/vam_file.h"
 
 // --- 1 directory of declared variables
+matid matids[kDirectorySize];
 // --- 2 VAM files
+VamFile vamFiles[kVamFileCount];
 // --- 3 the macro bank
 // --- 4 the macro fix bank
 // --- 5 the macro fixes in force

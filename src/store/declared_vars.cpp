@@ -1,8 +1,7 @@
 #include "store/declared_vars.h"
 
-// Program-wide directory and calendar. They move to the program-wide objects'
-// file once it exists.
-matid matids[kDirectorySize];
+// The directory itself is a program-wide object (driver/program_objects.cpp);
+// the calendar and the count are plain scalars.
 int16_t matcount = 0;
 int16_t vamFirstYear = 0;
 int16_t vamLastYear = 0;

@@ -1,6 +1,8 @@
 # Sources of the store subsystem.
 list(APPEND KIVO_SOURCES
+  src/store/data_bank.cpp
   src/store/declared_vars.cpp
+  src/store/vam_file.cpp
   src/store/vesk_date.cpp
   src/store/vesk_message.cpp
 )

@@ -1,0 +1,592 @@
+#include "store/vam_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/names.h"
+#include "store/bytes.h"
+#include "store/vesk_message.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) == 0;
+}
+
+int64_t FileSize(FILE* f) {
+  if (fseek(f, 0, SEEK_END) != 0) return -1;
+  long size = ftell(f);
+  return size < 0 ? -1 : size;
+}
+
+bool SeekTo(FILE* f, int64_t offset) {
+  return offset >= 0 && fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+// Reads `n` bytes at `offset` into `bytes`.
+bool ReadAt(FILE* f, int64_t offset, size_t n, std::vector<uint8_t>* bytes) {
+  bytes->resize(n);
+  return SeekTo(f, offset) && fread(bytes->data(), 1, n, f) == n;
+}
+
+// Reads `n` floats at the file's current position into `out`.
+bool ReadFloats(FILE* f, size_t n, float* out) {
+  uint8_t one[4];
+  std::vector<uint8_t> many;
+  uint8_t* bytes = one;
+  if (n > 1) {
+    many.resize(n * 4);
+    bytes = many.data();
+  }
+  if (fread(bytes, 1, n * 4, f) != n * 4) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = GetF32(bytes + 4 * i);
+  return true;
+}
+
+// The loader's wait after a failed seek or read: ESC ends the program.
+void TapOrQuit() {
+  fflush(stdout);
+  if (TheConsole().ReadKey() == kEsc) std::exit(1);
+}
+
+}  // namespace
+
+VamFile::VamFile() {
+  bankName = "VamFile";
+  kind = 'v';
+  status = -1;
+  messages.reset(new VeskMessage);
+}
+
+VamFile::~VamFile() {
+  if (status == 1) writeHeader();
+}
+
+void VamFile::reset() {
+  if (status == 1) writeHeader();
+  file.reset();
+  status = -1;
+  kind = 'v';
+  count = 0;
+  nvecs = entries = 0;
+  packedNameCount = 0;
+  nameOffsets.clear();
+  sizes.clear();
+  positions.clear();
+  cols.clear();
+  rows.clear();
+  lags.clear();
+  names.clear();
+  rowStubs.clear();
+  colStubs.clear();
+  types.clear();
+  packedNames.clear();
+  cacheEntry = cacheNumber = cacheWidth = 0;
+  cacheValid = 'n';
+  cacheMode = 'x';
+  cacheModified = 'n';
+  cacheName.clear();
+  cache.clear();
+  years = 0;
+  companion.reset();
+  companionOpen = 0;
+}
+
+int VamFile::open(const std::string& name, int checkCompanion) {
+  reset();
+  std::string base = name.substr(0, name.find('.'));
+  fileName = name.find('.') == std::string::npos ? name + ".vam" : name;
+
+  file.reset(fopen(fileName.c_str(), "r+b"));
+  if (!file) {
+    printf(MessageText("msgbk", 24), fileName.c_str());
+    kind = 'x';
+    return -1;
+  }
+  std::string err;
+  if (!readDirectory(&err)) {
+    printf("\r\nCannot open %s: %s.\r\n", fileName.c_str(), err.c_str());
+    file.reset();
+    kind = 'x';
+    return -1;
+  }
+  title = headerTitle;
+  status = 1;
+
+  if (checkCompanion && FileExists(base + ".bnk")) {
+    // The companion Vesk bank is opened here once its reader is in.
+  }
+  int32_t series = 0;
+  for (int i = 0; i < nvecs; ++i) {
+    if (cols[i] == 1 && types[i] != 'p') series += sizes[i];
+  }
+  if (companionOpen) series += companion->count;
+  count = static_cast<uint16_t>(series);
+  firstPeriod = 1;
+  return 0;
+}
+
+// Reads and checks the header and the directory. Everything is checked
+// against the file's size before it is allocated or trusted, so a truncated
+// or corrupt file is refused with the reason in `err`.
+bool VamFile::readDirectory(std::string* err) {
+  FILE* f = file.get();
+  int64_t fileSize = FileSize(f);
+  std::vector<uint8_t> bytes;
+  if (fileSize < kVamHeaderSize || !ReadAt(f, 0, kVamHeaderSize, &bytes)) {
+    *err = "header shorter than its fields";
+    return false;
+  }
+  ByteReader head(bytes);
+  firstYear = head.F32();
+  lastYear = head.F32();
+  nnpy = head.I32();
+  startpsn = head.I32();
+  nvecs = head.I16();
+  reserved = head.I16();
+  packedNameCount = head.I16();
+  headerTitle = head.Text(kVamTitleSize);
+
+  if (!std::isfinite(firstYear) || !std::isfinite(lastYear) || firstYear < -32768.0f ||
+      firstYear > 32767.0f) {
+    *err = "years out of range";
+    return false;
+  }
+  double span = std::trunc(static_cast<double>(lastYear) - firstYear);
+  if (span < 0 || span >= 32767) {
+    *err = "last year before first year";
+    return false;
+  }
+  if (nnpy < 0 || startpsn < 0 || nvecs < 0) {
+    *err = "negative count or position in header";
+    return false;
+  }
+  if (packedNameCount < 0) packedNameCount = 0;
+  const int64_t n = nvecs;
+  const int64_t m = packedNameCount;
+
+  // Packed names and the name offsets, which give the names block length.
+  int64_t at = kVamHeaderSize;
+  int64_t part = kVamPackedNameSize * m + 2 * (n + 1);
+  if (at + part > fileSize || !ReadAt(f, at, static_cast<size_t>(part), &bytes)) {
+    *err = "directory runs past the end of the file";
+    return false;
+  }
+  ByteReader r(bytes);
+  for (int64_t i = 0; i < m; ++i) packedNames.push_back(r.Text(kVamPackedNameSize));
+  nameOffsets.resize(static_cast<size_t>(n + 1));
+  for (auto& o : nameOffsets) o = static_cast<uint16_t>(r.I16());
+  const int64_t nameBytes = nameOffsets[static_cast<size_t>(n)];
+  at += part;
+
+  part = 4 * n + 2 * n * 3 + n + nameBytes + 2 * kVamStubSize * n;
+  if (at + part > fileSize || !ReadAt(f, at, static_cast<size_t>(part), &bytes)) {
+    *err = "directory runs past the end of the file";
+    return false;
+  }
+  at += part;
+  ByteReader d(bytes);
+  sizes.resize(static_cast<size_t>(n));
+  rows.resize(static_cast<size_t>(n));
+  cols.resize(static_cast<size_t>(n));
+  lags.resize(static_cast<size_t>(n));
+  types.resize(static_cast<size_t>(n));
+  for (auto& v : sizes) v = d.I32();
+  for (auto& v : rows) v = d.I16();
+  for (auto& v : cols) v = d.I16();
+  for (auto& v : lags) v = d.I16();
+  for (auto& v : types) v = static_cast<char>(d.U8());
+  names.resize(static_cast<size_t>(nameBytes));
+  for (auto& c : names) c = static_cast<char>(d.U8());
+  for (int64_t i = 0; i < n; ++i) rowStubs.push_back(d.Text(kVamStubSize));
+  for (int64_t i = 0; i < n; ++i) colStubs.push_back(d.Text(kVamStubSize));
+  if (d.failed) {
+    *err = "directory runs past the end of the file";
+    return false;
+  }
+
+  if (n > 0 && (nameBytes == 0 || names[static_cast<size_t>(nameBytes - 1)] != 0)) {
+    *err = "names block not terminated";
+    return false;
+  }
+  positions.assign(static_cast<size_t>(n + 1), 0);
+  int64_t place = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    if (nameOffsets[i] >= nameBytes) {
+      *err = "name offset beyond the name block";
+      return false;
+    }
+    if (sizes[i] < 0 || rows[i] < 0 || cols[i] < 0) {
+      *err = std::string("negative size of ") + entryName(static_cast<int>(i));
+      return false;
+    }
+    if (types[i] == 'p') {
+      if (lags[i] < 0 || lags[i] >= m) {
+        *err = std::string("packed matrix ") + entryName(static_cast<int>(i)) +
+               " names no packed file";
+        return false;
+      }
+    } else {
+      if (static_cast<int64_t>(rows[i]) * cols[i] != sizes[i]) {
+        *err = std::string("size of ") + entryName(static_cast<int>(i)) +
+               " does not match its rows and columns";
+        return false;
+      }
+      place += sizes[i];
+    }
+    if (place > nnpy) {
+      *err = "entries do not fit a year's record";
+      return false;
+    }
+    positions[i + 1] = static_cast<int32_t>(place);
+  }
+  if (startpsn < at) {
+    *err = "data area overlaps the directory";
+    return false;
+  }
+  years = static_cast<int16_t>(span + 1);
+  if (startpsn + 4 * static_cast<int64_t>(nnpy) * years > fileSize) {
+    *err = "data area shorter than its " + std::to_string(years) + " years";
+    return false;
+  }
+
+  entries = static_cast<uint16_t>(nvecs);
+  periods = static_cast<uint16_t>(years);
+  int first = static_cast<int>(firstYear);
+  baseYear = static_cast<uint16_t>(first < 1900 ? first + 1900 : first);
+  return true;
+}
+
+void VamFile::setTitle(const std::string& text) {
+  headerTitle = text.substr(0, kVamTitleSize - 1);
+  writeHeader();
+}
+
+const char* VamFile::setName(const std::string& text) {
+  title = text;
+  headerTitle = text.substr(0, kVamTitleSize - 1);
+  return title.c_str();
+}
+
+int VamFile::writeHeader() {
+  if (status != 1) return -1;
+  ByteWriter w;
+  w.F32(firstYear);
+  w.F32(lastYear);
+  w.I32(nnpy);
+  w.I32(startpsn);
+  w.I16(nvecs);
+  w.I16(reserved);
+  w.I16(packedNameCount);
+  w.Text(headerTitle, kVamTitleSize);
+  for (const auto& p : packedNames) w.Text(p, kVamPackedNameSize);
+  FILE* f = file.get();
+  if (!SeekTo(f, 0) || fwrite(w.bytes.data(), 1, w.bytes.size(), f) != w.bytes.size()) return -1;
+  return fflush(f) == 0 ? 0 : -1;
+}
+
+int VamFile::find(const std::string& name) const {
+  for (int i = 0; i < nvecs; ++i) {
+    if (name == entryName(i)) return i;
+  }
+  return -1;
+}
+
+int64_t VamFile::valueOffset(int year, int32_t position) const {
+  int first = static_cast<int>(firstYear);
+  if (year < first || year >= first + years) return -1;
+  return startpsn + 4 * (static_cast<int64_t>(year - first) * nnpy + position);
+}
+
+bool VamFile::copyCacheColumn(const std::string& text, int16_t column, std::vector<float>& values) {
+  if (column < 1 || column > cacheWidth) {
+    printf("Column %d of %s is outside its %d columns.\n", column, text.c_str(), cacheWidth);
+    return false;
+  }
+  values.resize(static_cast<size_t>(years));
+  for (int j = 1; j <= years; ++j) values[static_cast<size_t>(j - 1)] = cacheAt(j, column);
+  return true;
+}
+
+int VamFile::readSeries(const std::string& text, std::vector<float>& values, int16_t /*count*/) {
+  std::string name;
+  int16_t first = -1;
+  int16_t number = SplitNameNumbers(text.c_str(), &name, &first);
+  int16_t row = first < 0 ? 0 : first;
+  int e = number > 0 && status == 1 ? find(name) : -1;
+  if (e >= 0 && (cols[e] > 1 || types[e] == 'p')) {
+    // A matrix cell: row `row`, column `number`, through the row cache.
+    if (row <= 0) {
+      printf(" Error in matrix expression: %s.\n", text.c_str());
+      printf("%s not found.\n", text.c_str());
+      return -1;
+    }
+    if (types[e] != 'p' && (row > rows[e] || number > cols[e])) {
+      printf("Cell %d.%d of %s is outside its %d rows and %d columns.\n", row, number, name.c_str(),
+             rows[e], cols[e]);
+      return -1;
+    }
+    bool cached = cacheValid == 'y' && cacheName == name && cacheNumber == row;
+    if (!cached && loadcmd(name, 'r', row) != 0) {
+      printf("Unable to do load of %s.\n", name.c_str());
+      printf("%s not found.\n", text.c_str());
+      return -1;
+    }
+    return copyCacheColumn(name, number, values) ? 0 : -1;
+  }
+  if (e >= 0) {
+    // A vector element: one value per year.
+    if (number > sizes[e]) {
+      printf("Element %d of %s is outside its %d values.\n", number, name.c_str(), sizes[e]);
+      return -1;
+    }
+    values.assign(static_cast<size_t>(years), 0.0f);
+    int firstInt = static_cast<int>(firstYear);
+    bool ok = true;
+    for (int j = 0; j < years && ok; ++j) {
+      if (!SeekTo(file.get(), valueOffset(firstInt + j, positions[e] + number - 1))) {
+        printf("Seek in Vam file failed.\n");
+        ok = false;
+      } else if (!ReadFloats(file.get(), 1, &values[static_cast<size_t>(j)])) {
+        printf("fread in vam file failed.\n");
+        ok = false;
+      }
+    }
+    if (ok) return 0;
+  }
+  if (companionOpen && companion->readSeries(text, values, -1) >= 0) return 0;
+  printf("%s not found.\n", text.c_str());
+  return -1;
+}
+
+int VamFile::GetVecElement(const std::string& name, int16_t element, int16_t year, float* value) {
+  if (element < 1 || status != 1) return -1;
+  int e = find(name);
+  if (e < 0) return -1;
+  if (cols[e] != 1 || types[e] == 'p') {
+    printf(" GetVecElement only works on vectors, sorry!\n");
+    return -1;
+  }
+  if (element > sizes[e]) {
+    printf("Element %d of %s is outside its %d values.\n", element, name.c_str(), sizes[e]);
+    return -1;
+  }
+  int y = year;
+  if (y < 25) y += 2000;
+  if (y < 1900) y += 1900;
+  int64_t offset = valueOffset(y, positions[e] + element - 1);
+  if (offset < 0) {
+    printf("Year %d is not in %s.\n", y, fileName.c_str());
+    return -1;
+  }
+  if (!SeekTo(file.get(), offset)) {
+    printf("Seek in vam file failed.\n");
+    return -1;
+  }
+  if (!ReadFloats(file.get(), 1, value)) {
+    printf("fread in vam file failed.\n");
+    return -1;
+  }
+  return 0;
+}
+
+int VamFile::loadcmd(const std::string& name, char mode, int16_t number) {
+  if (cacheValid == 'y' && cacheName == name && cacheMode == mode && cacheNumber == number) {
+    return 0;
+  }
+  if (cacheValid == 'y') {
+    cache.clear();
+    cacheValid = 'n';
+  }
+  int e = status == 1 ? find(name) : -1;
+  if (e < 0) return -1;
+  cacheEntry = static_cast<int16_t>(e);
+  cacheWidth = cols[e];
+  cache.assign(static_cast<size_t>(years) * static_cast<size_t>(cacheWidth), 0.0f);
+
+  if (types[e] == 'p') {
+    if (pmload(packedNames[static_cast<size_t>(lags[e])], 'r', number) != 0) {
+      printf("Pmload failed\n");
+      return -1;
+    }
+  } else {
+    if (number < 1 || number > rows[e]) {
+      printf("Row %d of %s is outside its %d rows.\n", number, name.c_str(), rows[e]);
+      return -1;
+    }
+    for (int i = 1; i <= years; ++i) {
+      int64_t offset = startpsn + 4 * ((static_cast<int64_t>(i) - 1) * nnpy + positions[e]) +
+                       4 * static_cast<int64_t>(cols[e]) * (number - 1);
+      if (!SeekTo(file.get(), offset)) {
+        printf("Fseek failed in loadcmd. Tap.\n");
+        TapOrQuit();
+        printf("Cannot read all of vector.\n");
+        return -1;
+      }
+      if (cols[e] > 0 && !ReadFloats(file.get(), static_cast<size_t>(cols[e]), &cacheAt(i, 1))) {
+        printf("Fread failed in loadcmd. Tap.\n");
+        TapOrQuit();
+        printf("Cannot read all of vector.\n");
+        return -1;
+      }
+    }
+  }
+  cacheMode = mode;
+  cacheNumber = number;
+  cacheValid = 'y';
+  cacheModified = 'n';
+  cacheName = name;
+  return 0;
+}
+
+// Loads one row of a packed matrix into the row cache, year 1 of the packed
+// file at cache row 1. The load is refused unless every year and every cell
+// of the row lands inside the cache.
+int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) {
+  FilePtr pm(fopen(fileName.c_str(), "rb"));
+  if (!pm) {
+    printf("Error: Can not open file %s, load command failed.\n", fileName.c_str());
+    return -1;
+  }
+  auto corrupt = [&](const char* why) {
+    printf("Error: %s is not a valid packed matrix file: %s.\n", fileName.c_str(), why);
+    return -1;
+  };
+  FILE* f = pm.get();
+  int64_t fileSize = FileSize(f);
+  std::vector<uint8_t> bytes;
+  if (fileSize < kPackedHeaderSize || !ReadAt(f, 0, kPackedHeaderSize, &bytes)) {
+    return corrupt("header shorter than its fields");
+  }
+  ByteReader h(bytes);
+  h.Skip(80);
+  int16_t pmFirstYear = h.I16();
+  int16_t pmLastYear = h.I16();
+  h.Skip(2);
+  int16_t rowCount = h.I16();
+  h.Skip(2);  // number of columns: the cells' column numbers are checked instead
+  int16_t firstRow = h.I16();
+  int16_t firstCol = h.I16();
+  int16_t lastRow = h.I16();
+  h.Skip(2);
+  int32_t cells = h.I32();
+
+  if (number < firstRow || number > lastRow) {
+    printf("Error: Invalid row number: %d!\n", number);
+    return -1;
+  }
+  if (rowCount < 0 || cells < 0 || pmLastYear < pmFirstYear) {
+    return corrupt("negative counts");
+  }
+  const int k = number - firstRow;
+  if (k >= rowCount) return corrupt("row outside its row counts");
+  const int pmYears = pmLastYear - pmFirstYear + 1;
+  if (pmYears > years) {
+    printf("Error: %s holds %d years, more than the %d of the VAM file.\n", fileName.c_str(),
+           pmYears, years);
+    return -1;
+  }
+  const int64_t valuesAt = kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * cells;
+  if (valuesAt + 4 * static_cast<int64_t>(cells) * pmYears > fileSize) {
+    return corrupt("data shorter than its years");
+  }
+
+  std::fill(cache.begin(), cache.end(), 0.0f);
+  if (!ReadAt(f, kPackedHeaderSize, 2 * static_cast<size_t>(rowCount), &bytes)) {
+    return corrupt("row counts cut short");
+  }
+  int64_t before = 0;
+  int64_t total = 0;
+  int s = 0;
+  for (int i = 0; i < rowCount; ++i) {
+    int16_t inRow = GetI16(bytes.data() + 2 * i);
+    if (inRow < 0) return corrupt("negative row count");
+    if (i < k) before += inRow;
+    if (i == k) s = inRow;
+    total += inRow;
+  }
+  if (total > cells) return corrupt("row counts exceed the stored cells");
+
+  std::vector<int> place(static_cast<size_t>(s));
+  if (!ReadAt(f, kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * before,
+              2 * static_cast<size_t>(s), &bytes)) {
+    return corrupt("column numbers cut short");
+  }
+  for (int j = 0; j < s; ++j) {
+    int column = GetI16(bytes.data() + 2 * j);
+    place[static_cast<size_t>(j)] = column - firstCol + 1;
+    if (place[static_cast<size_t>(j)] < 1 || place[static_cast<size_t>(j)] > cacheWidth) {
+      printf("Error: column %d of %s is outside the %d columns of its entry.\n", column,
+             fileName.c_str(), cacheWidth);
+      return -1;
+    }
+  }
+  std::vector<float> rowValues(static_cast<size_t>(s));
+  for (int y = 1; y <= pmYears; ++y) {
+    int64_t at = valuesAt + 4 * (static_cast<int64_t>(cells) * (y - 1) + before);
+    if (s > 0 && (!SeekTo(f, at) || !ReadFloats(f, static_cast<size_t>(s), rowValues.data()))) {
+      return corrupt("values cut short");
+    }
+    for (int j = 0; j < s; ++j) {
+      cacheAt(y, place[static_cast<size_t>(j)]) = rowValues[static_cast<size_t>(j)];
+    }
+  }
+  return 0;
+}
+
+int VamFile::listNames(FILE* output, const std::string& pattern, int wide) {
+  auto write = [&](const char* text) {
+    if (output) {
+      fputs(text, output);
+    } else {
+      ConsolePrintf("%s", text);
+    }
+  };
+  if (!output && count > 100) TheConsole().ClearScreen();
+  int onLine = 0;
+  int lines = 0;
+  // Ends a line; on the console pages every 24 lines. False when ESC stops.
+  auto endLine = [&]() {
+    write("\n");
+    onLine = 0;
+    if (output || ++lines < 24) return true;
+    lines = 0;
+    ConsolePrintf("%s", MessageText("msglsc", 11));
+    if (TheConsole().ReadKey() == kEsc) return false;
+    TheConsole().ClearScreen();
+    return true;
+  };
+  for (int i = 0; i < nvecs; ++i) {
+    if (cols[i] != 1 || types[i] == 'p') continue;
+    for (int k = 1; k <= rows[i]; ++k) {
+      std::string element = entryName(i) + std::to_string(k);
+      if (NameMatch(element.c_str(), pattern.c_str()) != 1) continue;
+      char field[64];
+      snprintf(field, sizeof field, "%-15s", element.c_str());
+      write(field);
+      ++onLine;
+      if ((!wide || onLine == 5) && !endLine()) return 0;
+    }
+  }
+  if (onLine > 0) write("\n");
+  return 0;
+}
+
+int VamFile::summary(int16_t letterNumber) {
+  ConsolePrintf("%s", MessageText("msgbk", 19));
+  ConsolePrintf(MessageText("msgbk", 3), title.c_str());
+  ConsolePrintf(MessageText("msgbk", 66), baseYear);
+  ConsolePrintf(MessageText("msgbk", 5), periods);
+  ConsolePrintf(MessageText("msgbk", 6), count);
+  if (letterNumber != 0) ConsolePrintf(MessageText("msgbk", 65), 'a' + letterNumber);
+  return 0;
+}

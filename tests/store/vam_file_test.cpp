@@ -1,0 +1,446 @@
+#include "store/vam_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "store/bytes.h"
+#include "store/vam_fixture.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+class VamFileTest : public TempDirTest {};
+
+TEST_F(VamFileTest, OpensWithOrWithoutExtension) {
+  WriteStandardFiles("hist.vam");
+  struct Case {
+    const char* name;
+    const char* fileName;
+  } cases[] = {{"hist", "hist.vam"}, {"hist.vam", "hist.vam"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VamFile vam;
+    ASSERT_EQ(vam.open(c.name, 1), 0);
+    EXPECT_EQ(vam.fileName, c.fileName);
+    EXPECT_EQ(vam.isOpen(), 1);
+    EXPECT_EQ(vam.kind, 'v');
+    EXPECT_EQ(vam.title, "Test history");
+    EXPECT_EQ(vam.firstPeriod, 1);
+  }
+}
+
+TEST_F(VamFileTest, MissingFileFailsToOpen) {
+  VamFile vam;
+  CaptureStdout();
+  EXPECT_EQ(vam.open("absent", 0), -1);
+  EXPECT_EQ(GetCapturedStdout(), "\r\nCannot open absent.vam.\r\n");
+  EXPECT_EQ(vam.kind, 'x');
+  EXPECT_EQ(vam.status, -1);
+  EXPECT_EQ(vam.openFile(), nullptr);
+  EXPECT_EQ(vam.writeHeader(), -1);
+}
+
+TEST_F(VamFileTest, YearsAndBaseYear) {
+  struct Case {
+    float first, last;
+    int baseYear, years;
+  } cases[] = {{1995, 2010, 1995, 16}, {95, 110, 1995, 16}, {2000, 2000, 2000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    WriteStandardFiles("y.vam", StandardLayout(c.first, c.last));
+    VamFile vam;
+    ASSERT_EQ(vam.open("y", 0), 0);
+    EXPECT_EQ(vam.baseYear, c.baseYear);
+    EXPECT_EQ(vam.getBaseYear(), c.baseYear);
+    EXPECT_EQ(vam.years, c.years);
+    EXPECT_EQ(vam.periods, c.years);
+  }
+}
+
+TEST_F(VamFileTest, DirectoryPositionsAndCount) {
+  WriteStandardFiles("d.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("d", 0), 0);
+  EXPECT_EQ(vam.nvecs, 3);
+  EXPECT_EQ(vam.entries, 3);
+  EXPECT_EQ(vam.sizes, (std::vector<int32_t>{5, 12, 12}));
+  EXPECT_EQ(vam.positions, (std::vector<int32_t>{0, 5, 5, 17}));
+  EXPECT_EQ(vam.nnpy, 17);
+  EXPECT_EQ(vam.count, 5);
+  EXPECT_EQ(vam.find("am"), 2);
+  EXPECT_EQ(vam.find("AM"), -1);
+  EXPECT_EQ(vam.typeOf(1), 'p');
+  EXPECT_EQ(vam.typeOf(3), 0);
+  EXPECT_EQ(vam.rowStubs[0], "sectors");
+  EXPECT_EQ(vam.colStubs[2], "cols");
+  EXPECT_EQ(vam.packedNames, (std::vector<std::string>{"pm.pmx"}));
+  EXPECT_EQ(vam.reserved, 77);
+}
+
+TEST_F(VamFileTest, ReadSeriesByElementOrCell) {
+  WriteStandardFiles("r.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("r", 0), 0);
+  struct Case {
+    const char* text;
+    int result;
+    int entry;  // -1: no values to compare
+    int k;      // value of the entry (vector element or (r - 1) * cols + c)
+    const char* printed;
+  } cases[] = {
+      {"xyz3", 0, 0, 3, ""},
+      {"xyz5", 0, 0, 5, ""},
+      {"am2.3", 0, 2, 7, ""},
+      {"am3.4", 0, 2, 12, ""},
+      {"am3", -1, -1, 0, " Error in matrix expression: am3.\nam3 not found.\n"},
+      {"xyz", -1, -1, 0, "xyz not found.\n"},
+      {"nosuch4", -1, -1, 0, "nosuch4 not found.\n"},
+      {"xyz6", -1, -1, 0, "Element 6 of xyz is outside its 5 values.\n"},
+      {"am4.1", -1, -1, 0, "Cell 4.1 of am is outside its 3 rows and 4 columns.\n"},
+      {"am1.5", -1, -1, 0, "Cell 1.5 of am is outside its 3 rows and 4 columns.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<float> values;
+    CaptureStdout();
+    EXPECT_EQ(vam.readSeries(c.text, values, 3), c.result);
+    EXPECT_EQ(GetCapturedStdout(), c.printed);
+    if (c.entry < 0) continue;
+    ASSERT_EQ(values.size(), 16u);
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(values[j], FixtureValue(c.entry, j, c.k)) << j;
+  }
+}
+
+// Overwrites every value of entry am in the file behind the reader's back.
+void ScribbleOverAm(const std::string& path) {
+  VamLayout layout = StandardLayout();
+  std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy(), -1.0f);
+  std::vector<uint8_t> bytes = VamFileBytes(layout, records);
+  std::vector<uint8_t> file = ReadBytes(path);
+  size_t dataStart = static_cast<size_t>(layout.startpsn());
+  for (int j = 0; j < layout.years(); ++j) {
+    for (int k = 1; k <= 12; ++k) {
+      size_t at = dataStart + 4 * layout.valueIndex(2, j, k);
+      for (int b = 0; b < 4; ++b) file[at + b] = bytes[at + b];
+    }
+  }
+  WriteBytes(path, file);
+}
+
+TEST_F(VamFileTest, RowCacheServesTheSameRow) {
+  WriteStandardFiles("c.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("c", 0), 0);
+  // Unbuffered, so that every read the reader makes goes to the file.
+  setvbuf(vam.openFile(), nullptr, _IONBF, 0);
+  std::vector<float> values;
+  ASSERT_EQ(vam.readSeries("am2.3", values, 0), 0);
+  EXPECT_EQ(vam.cacheValid, 'y');
+  EXPECT_EQ(vam.cacheNumber, 2);
+  EXPECT_EQ(vam.cacheName, "am");
+  EXPECT_EQ(vam.cacheMode, 'r');
+
+  ScribbleOverAm("c.vam");
+  // Row 2 comes from the cache: the old values.
+  ASSERT_EQ(vam.readSeries("am2.1", values, 0), 0);
+  EXPECT_EQ(values[4], FixtureValue(2, 4, 5));
+  // Row 1 is loaded from the file.
+  ASSERT_EQ(vam.readSeries("am1.3", values, 0), 0);
+  EXPECT_EQ(vam.cacheNumber, 1);
+  EXPECT_EQ(values[4], -1.0f);
+}
+
+TEST_F(VamFileTest, LoadcmdRefusesRowsOutsideTheEntry) {
+  WriteStandardFiles("l.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("l", 0), 0);
+  CaptureStdout();
+  EXPECT_EQ(vam.loadcmd("am", 'r', 0), -1);
+  EXPECT_EQ(vam.loadcmd("am", 'r', 4), -1);
+  EXPECT_EQ(vam.loadcmd("none", 'r', 1), -1);
+  EXPECT_EQ(GetCapturedStdout(),
+            "Row 0 of am is outside its 3 rows.\nRow 4 of am is outside its 3 rows.\n");
+  EXPECT_EQ(vam.cacheValid, 'n');
+  EXPECT_EQ(vam.loadcmd("am", 'r', 3), 0);
+  EXPECT_EQ(vam.cacheAt(16, 4), FixtureValue(2, 15, 12));
+}
+
+TEST_F(VamFileTest, PackedMatrixCells) {
+  WriteStandardFiles("p.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("p", 0), 0);
+  struct Case {
+    int r, c;
+  } cases[] = {{1, 1}, {2, 3}, {2, 1}, {3, 4}, {1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r << "." << c.c);
+    std::vector<float> values;
+    std::string text = "pm" + std::to_string(c.r) + "." + std::to_string(c.c);
+    ASSERT_EQ(vam.readSeries(text, values, 0), 0);
+    ASSERT_EQ(values.size(), 16u);
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(values[j], PackedValue(j, c.r, c.c)) << j;
+  }
+}
+
+TEST_F(VamFileTest, PackedMatrixFailures) {
+  struct Case {
+    const char* name;
+    PackedMatrixSpec spec;
+    bool write;
+    const char* text;
+    const char* printed;
+  };
+  PackedMatrixSpec fewerYears = FixturePacked(2000, 2004);
+  PackedMatrixSpec moreYears = FixturePacked(1990, 2010);
+  PackedMatrixSpec wider = FixturePacked();
+  wider.cols = 5;
+  for (auto& y : wider.values) y.assign(15, 1.0f);
+  PackedMatrixSpec shifted = FixturePacked();
+  shifted.firstRow = 11;
+  const Case cases[] = {
+      {"missing file", FixturePacked(), false, "pm1.1",
+       "Error: Can not open file pm.pmx, load command failed.\nPmload failed\n"
+       "Unable to do load of pm.\npm1.1 not found.\n"},
+      {"row out of range", FixturePacked(), true, "pm4.1",
+       "Error: Invalid row number: 4!\nPmload failed\nUnable to do load of pm.\npm4.1 not "
+       "found.\n"},
+      {"more years than the VAM file", moreYears, true, "pm1.1",
+       "Error: pm.pmx holds 21 years, more than the 16 of the VAM file.\nPmload failed\n"
+       "Unable to do load of pm.\npm1.1 not found.\n"},
+      {"cells wider than the entry", wider, true, "pm1.1",
+       "Error: column 5 of pm.pmx is outside the 4 columns of its entry.\nPmload failed\n"
+       "Unable to do load of pm.\npm1.1 not found.\n"},
+      {"column past the entry", FixturePacked(), true, "pm1.5",
+       "Column 5 of pm is outside its 4 columns.\n"},
+      {"absolute row numbers", shifted, true, "pm12.1", ""},
+      {"fewer years", fewerYears, true, "pm1.1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStandardFiles("f.vam");
+    std::remove("pm.pmx");
+    std::string err;
+    if (c.write) {
+      ASSERT_TRUE(WritePackedMatrix("pm.pmx", c.spec, &err)) << err;
+    }
+    VamFile vam;
+    ASSERT_EQ(vam.open("f", 0), 0);
+    std::vector<float> values;
+    CaptureStdout();
+    int result = vam.readSeries(c.text, values, 0);
+    EXPECT_EQ(GetCapturedStdout(), c.printed);
+    EXPECT_EQ(result, c.printed[0] ? -1 : 0);
+  }
+
+  // Year index 0 of the packed file is the first cache row; later years stay 0.
+  std::string err;
+  ASSERT_TRUE(WritePackedMatrix("pm.pmx", fewerYears, &err)) << err;
+  VamFile vam;
+  ASSERT_EQ(vam.open("f", 0), 0);
+  std::vector<float> values;
+  ASSERT_EQ(vam.readSeries("pm1.1", values, 0), 0);
+  EXPECT_EQ(values[4], PackedValue(4, 1, 1));
+  EXPECT_EQ(values[5], 0.0f);
+}
+
+TEST_F(VamFileTest, GetVecElement) {
+  struct Case {
+    float first, last;
+    const char* name;
+    int element, year, result, yearIndex;
+    const char* printed;
+  } cases[] = {
+      {1995, 2010, "xyz", 2, 2005, 0, 10, ""},
+      {1995, 2010, "xyz", 2, 5, 0, 10, ""},
+      {1995, 2010, "xyz", 2, 95, 0, 0, ""},
+      {1995, 2010, "xyz", 0, 2000, -1, 0, ""},
+      {1995, 2010, "abc", 1, 2000, -1, 0, ""},
+      {1995, 2010, "am", 1, 2000, -1, 0, " GetVecElement only works on vectors, sorry!\n"},
+      {1995, 2010, "pm", 1, 2000, -1, 0, " GetVecElement only works on vectors, sorry!\n"},
+      {1995, 2010, "xyz", 6, 2000, -1, 0, "Element 6 of xyz is outside its 5 values.\n"},
+      {1995, 2010, "xyz", 1, 2011, -1, 0, "Year 2011 is not in g.vam.\n"},
+      // Offsets count from the year as stored.
+      {95, 110, "xyz", 1, 95, -1, 0, "Year 1995 is not in g.vam.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << c.element << " " << c.year);
+    WriteStandardFiles("g.vam", StandardLayout(c.first, c.last));
+    VamFile vam;
+    ASSERT_EQ(vam.open("g", 0), 0);
+    float value = -7;
+    CaptureStdout();
+    EXPECT_EQ(vam.GetVecElement(c.name, static_cast<int16_t>(c.element),
+                                static_cast<int16_t>(c.year), &value),
+              c.result);
+    EXPECT_EQ(GetCapturedStdout(), c.printed);
+    if (c.result == 0) {
+      EXPECT_EQ(value, FixtureValue(0, c.yearIndex, c.element));
+    }
+  }
+}
+
+TEST_F(VamFileTest, HeaderWrittenOnlyWhenOpened) {
+  WriteStandardFiles("h.vam");
+  std::vector<uint8_t> before = ReadBytes("h.vam");
+  // A file that fails to open is never written, also not at destruction.
+  std::vector<uint8_t> corrupt = before;
+  PutI16(corrupt.data() + 16, -1);
+  WriteBytes("bad.vam", corrupt);
+  {
+    VamFile vam;
+    CaptureStdout();
+    EXPECT_EQ(vam.open("bad.vam", 0), -1);
+    GetCapturedStdout();
+    vam.setTitle("never written");
+    EXPECT_EQ(vam.writeHeader(), -1);
+  }
+  EXPECT_EQ(ReadBytes("bad.vam"), corrupt);
+
+  {
+    VamFile vam;
+    ASSERT_EQ(vam.open("h", 0), 0);
+    EXPECT_STREQ(vam.setName("Renamed in memory"), "Renamed in memory");
+    EXPECT_EQ(ReadBytes("h.vam"), before);
+  }
+  // Destruction rewrote the header with the new title; nothing else changed.
+  std::vector<uint8_t> after = ReadBytes("h.vam");
+  ASSERT_EQ(after.size(), before.size());
+  ByteReader r(after.data() + 22, 80);
+  EXPECT_EQ(r.Text(80), "Renamed in memory");
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i < 22 || i >= 102) {
+      ASSERT_EQ(after[i], before[i]) << i;
+    }
+  }
+
+  VamFile vam;
+  ASSERT_EQ(vam.open("h", 0), 0);
+  vam.setTitle(std::string(100, 't'));
+  EXPECT_EQ(vam.headerTitle, std::string(79, 't'));
+  VamFile again;
+  ASSERT_EQ(again.open("h", 0), 0);
+  EXPECT_EQ(again.title, std::string(79, 't'));
+  EXPECT_EQ(again.reserved, 77);
+}
+
+TEST_F(VamFileTest, NeverOpenedWritesNothing) {
+  WriteStandardFiles("n.vam");
+  std::vector<uint8_t> before = ReadBytes("n.vam");
+  {
+    VamFile vam;
+    vam.fileName = "n.vam";
+    vam.headerTitle = "changed";
+  }
+  EXPECT_EQ(ReadBytes("n.vam"), before);
+}
+
+// Every length short of the whole file is refused cleanly.
+TEST_F(VamFileTest, TruncatedFileFailsToOpen) {
+  WriteStandardFiles("full.vam");
+  std::vector<uint8_t> full = ReadBytes("full.vam");
+  for (size_t length = 0; length < full.size(); ++length) {
+    WriteBytes("cut.vam", std::vector<uint8_t>(full.begin(), full.begin() + length));
+    VamFile vam;
+    CaptureStdout();
+    int result = vam.open("cut.vam", 0);
+    std::string printed = GetCapturedStdout();
+    ASSERT_EQ(result, -1) << length;
+    EXPECT_EQ(vam.kind, 'x');
+    ASSERT_EQ(printed.rfind("\r\nCannot open cut.vam: ", 0), 0u) << printed;
+  }
+}
+
+TEST_F(VamFileTest, CorruptDirectoryFailsToOpen) {
+  VamLayout layout = StandardLayout();
+  std::vector<uint8_t> good = VamFileBytes(layout, FixtureRecords(layout));
+  const size_t dir = kVamHeaderSize + kVamPackedNameSize;  // name offsets
+  const size_t sizesAt = dir + 2 * 4;
+  const size_t rowsAt = sizesAt + 4 * 3;
+  const size_t lagsAt = rowsAt + 2 * 3 * 2;
+  struct Case {
+    const char* reason;
+    size_t at;
+    int width;  // 2 or 4
+    int32_t value;
+  } cases[] = {
+      {"negative count or position in header", 16, 2, -3},
+      {"negative count or position in header", 8, 4, -1},
+      {"negative count or position in header", 12, 4, -100},
+      {"last year before first year", 4, 4, 0},
+      {"name offset beyond the name block", dir + 2, 2, 500},
+      {"names block not terminated", dir + 6, 2, 5},
+      {"negative size of xyz", sizesAt, 4, -5},
+      {"negative size of am", rowsAt + 4, 2, -3},
+      {"size of xyz does not match its rows and columns", sizesAt, 4, 6},
+      {"packed matrix pm names no packed file", lagsAt + 2, 2, 1},
+      {"entries do not fit a year's record", 8, 4, 16},
+      {"data area overlaps the directory", 12, 4, 200},
+      {"data area shorter than its 16 years", 12, 4, layout.startpsn() + 4},
+      {"directory runs past the end of the file", 16, 2, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<uint8_t> bytes = good;
+    if (c.width == 2) {
+      PutI16(bytes.data() + c.at, static_cast<int16_t>(c.value));
+    } else if (c.at == 4) {
+      PutF32(bytes.data() + c.at, 1990.0f);
+    } else {
+      PutI32(bytes.data() + c.at, c.value);
+    }
+    WriteBytes("bad.vam", bytes);
+    VamFile vam;
+    CaptureStdout();
+    EXPECT_EQ(vam.open("bad.vam", 0), -1);
+    EXPECT_EQ(GetCapturedStdout(), std::string("\r\nCannot open bad.vam: ") + c.reason + ".\r\n");
+  }
+}
+
+// A packed file cut at any length fails its load without crashing.
+TEST_F(VamFileTest, TruncatedPackedFileIsRefused) {
+  WriteStandardFiles("t.vam");
+  std::vector<uint8_t> full = ReadBytes("pm.pmx");
+  VamFile vam;
+  ASSERT_EQ(vam.open("t", 0), 0);
+  for (size_t length = 0; length < full.size(); ++length) {
+    WriteBytes("pm.pmx", std::vector<uint8_t>(full.begin(), full.begin() + length));
+    CaptureStdout();
+    int result = vam.loadcmd("pm", 'r', 3);
+    std::string printed = GetCapturedStdout();
+    ASSERT_EQ(result, -1) << length;
+    EXPECT_NE(printed.find("Pmload failed\n"), std::string::npos) << printed;
+  }
+}
+
+TEST_F(VamFileTest, SummaryAndListing) {
+  WriteStandardFiles("s.vam");
+  VamFile vam;
+  ASSERT_EQ(vam.open("s", 0), 0);
+  {
+    ScopedConsole console;
+    EXPECT_EQ(vam.summary(2), 0);
+    EXPECT_EQ(console.console.output,
+              "\r\nIndex file read.\r\n\r\nTitle of assigned bank:\r\nTest history"
+              "\r\nBase year 1995.\r\nMax observations per series 16.  Contains 5 series.\r\n"
+              "\r\nThis bank assigned as bank: c.\r\n");
+  }
+  {
+    ScopedConsole console;
+    EXPECT_EQ(vam.listNames(nullptr, "xyz*", 1), 0);
+    EXPECT_EQ(console.console.output,
+              "xyz1           xyz2           xyz3           xyz4           xyz5           \n");
+  }
+  {
+    ScopedConsole console;
+    EXPECT_EQ(vam.listNames(nullptr, "^^^2", 0), 0);
+    EXPECT_EQ(console.console.output, "xyz2           \n");
+  }
+}
+
+}  // namespace
