@@ -1,4 +1,7 @@
 # Sources of the optim subsystem.
 list(APPEND KIVO_SOURCES
+  src/optim/coefficient_file.cpp
+  src/optim/coefficients.cpp
+  src/optim/opt_spec.cpp
   src/optim/random_draws.cpp
 )
