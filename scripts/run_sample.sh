@@ -26,4 +26,5 @@ Draw flag         ;n
 Draw coefficients ;n
 CFG
 for i in 1 2 3 4 5 6 7 8; do printf 'Sector %-9s e\n' "$i"; done >sectors.ttl
+cp "$root/examples/heart.dim" "$root/examples/heart.dat" .
 "$root/$build/kivo" </dev/null

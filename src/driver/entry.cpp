@@ -5,7 +5,9 @@
 #include <string>
 
 #include "driver/program.h"
+#include "driver/run_config.h"
 #include "driver/start_up.h"
+#include "optim/coefficients.h"
 
 namespace {
 
@@ -38,8 +40,12 @@ int KivoMain(int argc, char** argv) {
 
   if (StartUp() == -1) return 1;
 
-  // RUN STEP: equationCount = readDimensions() ("heart.dim").
-  // RUN STEP: StochasticRuns != 0 ? stochasticSetUp() : deterministicSetUp().
+  equationCount = readDimensions();
+  if (StochasticRuns != 0) {
+    stochasticSetUp();
+  } else {
+    deterministicSetUp();
+  }
   // RUN STEP: RunModel(), which ends with its message and a PauseOrQuit.
 
   long end = g_clock();

@@ -42,6 +42,8 @@ void WriteMinimalRun(const std::string& dir) {
   std::string sectors;
   for (int i = 1; i <= 8; ++i) sectors += "Sector " + std::to_string(i) + "         e\n";
   WriteFile(dir, "sectors.ttl", sectors);
+  WriteFile(dir, "heart.dim", "1\nx1\n");
+  WriteFile(dir, "heart.dat", "gdp\ncoeff =\n1\n");
   // STORES FOR START-UP: when start-up opens the VAM file and the vector fix
   // bank before the sector titles, write here the smallest "model.vam" (with
   // its companion bank) and "fixes.fin" that open cleanly.

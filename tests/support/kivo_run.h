@@ -18,7 +18,8 @@ std::string ConfigText(const std::vector<std::string>& values);
 std::vector<std::string> DefaultConfigValues();
 
 // Writes "kivo.cfg" of DefaultConfigValues, a "sectors.ttl" of eight 'e'
-// sectors, and the store files that start-up opens before the sector titles.
+// sectors, one-equation coefficient files ("heart.dim", "heart.dat") and the
+// store files that start-up opens before the sector titles.
 void WriteMinimalRun(const std::string& dir);
 
 struct KivoResult {
