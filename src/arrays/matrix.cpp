@@ -1,0 +1,192 @@
+#include "arrays/matrix.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Allocates `rowCount` rows of `colCount` uninitialised elements; an empty
+// table when memory runs out.
+std::vector<std::unique_ptr<float[]>> AllocateTable(int rowCount, int colCount) {
+  std::vector<std::unique_ptr<float[]>> table(static_cast<size_t>(rowCount));
+  for (auto& row : table) {
+    row.reset(ArrayAllocate<float>(static_cast<size_t>(colCount)));
+    if (!row) return {};
+  }
+  return table;
+}
+
+// Fills the rows of `table` with the rows of `source` (same cols).
+void CopyRows(std::vector<std::unique_ptr<float[]>>& table, const Matrix& source) {
+  for (size_t r = 0; r < table.size(); ++r) {
+    std::copy_n(source.rowTable[r].get(), source.cols, table[r].get());
+  }
+}
+
+[[noreturn]] void OutOfMemory(int16_t arrayNumber) {
+  std::printf(arrays_msg::kMatrixOutOfMemory, arrayNumber);
+  std::exit(1);
+}
+
+bool CanHandOn(const Matrix& m) {
+  return m.declared != 'y' && !m.rowTable.empty() && m.heldRows() == m.rows;
+}
+
+// The result of a scaling: m's shape and bounds, temporary 'y'. It takes over
+// m's rows when m is an rvalue that can give them up (inPlace).
+Matrix ScaledResult(const Matrix& m, Matrix* spare, bool* inPlace) {
+  *inPlace = spare && CanHandOn(*spare);
+  if (*inPlace) {
+    Matrix result(std::move(*spare));
+    result.temporary = 'y';
+    return result;
+  }
+  return Matrix(m.rows, m.cols, 'y', m.firstRow, m.firstCol);
+}
+
+void ZeroRows(Matrix& result, size_t fromRow) {
+  for (size_t r = fromRow; r < result.rowTable.size(); ++r) {
+    std::fill_n(result.rowTable[r].get(), result.cols, 0.0f);
+  }
+}
+
+// Column scaling (byColumn) or row scaling of m by v.
+Matrix Scale(const Matrix& m, Matrix* spareM, const Vector& v, Vector* spareV, bool byColumn) {
+  bool match = v.held() == (byColumn ? m.cols : m.rows);
+  if (!match) {
+    std::fputs(byColumn ? arrays_msg::kColumnScaleDimensions : arrays_msg::kRowScaleDimensions,
+               stdout);
+    std::fputs(arrays_msg::kZeroResult, stdout);
+  }
+  bool inPlace = false;
+  Matrix result = ScaledResult(m, spareM, &inPlace);
+  const Matrix& from = inPlace ? result : m;
+  size_t computed = 0;
+  if (match) {
+    const float* scale = v.elements.get();
+    int n = m.cols;
+    computed = std::min(from.rowTable.size(), result.rowTable.size());
+    for (size_t r = 0; r < computed; ++r) {
+      const float* src = from.rowTable[r].get();
+      float* out = result.rowTable[r].get();
+      if (byColumn) {
+        for (int k = 0; k < n; ++k) out[k] = src[k] * scale[k];
+      } else {
+        float s = scale[r];
+        for (int k = 0; k < n; ++k) out[k] = src[k] * s;
+      }
+    }
+  }
+  ZeroRows(result, computed);
+  if (spareM) spareM->Release();
+  if (spareV) spareV->Release();
+  return result;
+}
+
+}  // namespace
+
+Matrix::Matrix(int16_t rowCount, int16_t colCount, char temporaryFlag, int16_t firstRowIndex,
+               int16_t firstColIndex) {
+  temporary = temporaryFlag;
+  setBounds(rowCount, colCount, firstRowIndex, firstColIndex);
+  // Negative dimensions cannot be allocated.
+  if (rows < 0 || cols < 0) OutOfMemory(arrayNumber);
+  if (rows == 0) return;
+  rowTable = AllocateTable(rows, cols);
+  if (rowTable.empty()) OutOfMemory(arrayNumber);
+}
+
+Matrix::Matrix(const Matrix& source) {
+  setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
+  temporary = source.temporary;
+  if (source.rowTable.empty()) return;
+  rowTable = AllocateTable(source.heldRows(), cols);
+  if (rowTable.empty()) OutOfMemory(arrayNumber);
+  CopyRows(rowTable, source);
+}
+
+Matrix::Matrix(Matrix&& source) noexcept {
+  setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
+  temporary = source.temporary;
+  if (source.rowTable.empty()) return;
+  if (source.declared != 'y') {
+    rowTable = std::move(source.rowTable);
+    source.Release();
+    return;
+  }
+  rowTable = AllocateTable(source.heldRows(), cols);
+  if (rowTable.empty()) OutOfMemory(arrayNumber);
+  CopyRows(rowTable, source);
+}
+
+Matrix::~Matrix() {
+  Release();
+  if (declared == 'y') Unload();
+}
+
+Matrix& Matrix::operator=(const Matrix& source) {
+  assign(const_cast<Matrix&>(source), false);
+  return *this;
+}
+
+Matrix& Matrix::operator=(Matrix&& source) {
+  assign(source, true);
+  return *this;
+}
+
+void Matrix::assign(Matrix& source, bool handOn) {
+  if (&source == this) return;
+  handOn = handOn && source.declared != 'y';
+  if (rowTable.empty() && declared != 'y') {
+    // A target without rows takes the source's shape and values.
+    setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
+    if (source.rowTable.empty()) return;
+    if (handOn) {
+      rowTable = std::move(source.rowTable);
+      source.Release();
+      return;
+    }
+    rowTable = AllocateTable(source.heldRows(), cols);
+    if (rowTable.empty()) OutOfMemory(arrayNumber);
+    CopyRows(rowTable, source);
+    return;
+  }
+  size_t r = std::min(rowTable.size(), source.rowTable.size());
+  size_t c = static_cast<size_t>(std::max<int>(0, std::min(cols, source.cols)));
+  for (size_t i = 0; i < r && c > 0; ++i) {
+    std::memmove(rowTable[i].get(), source.rowTable[i].get(), c * sizeof(float));
+  }
+  if (handOn) source.Release();
+}
+
+void Matrix::Release() { std::vector<std::unique_ptr<float[]>>().swap(rowTable); }
+
+int Matrix::allocateRows() {
+  if (rows < 0 || cols < 0) return -1;
+  if (rows == 0) return 0;
+  rowTable = AllocateTable(rows, cols);
+  if (rowTable.empty()) return -1;
+  for (auto& row : rowTable) std::fill_n(row.get(), cols, 0.0f);
+  return 0;
+}
+
+int16_t Matrix::rowPosition(int16_t i) const {
+  if (rowTable.empty()) ArrayFatal("%s", arrays_msg::kDeletedMatrix);
+  if (i < firstRow || i > lastRow || i - firstRow >= heldRows()) {
+    ArrayError(arrays_msg::kMatrixRowIndex, i);
+    return 0;
+  }
+  return static_cast<int16_t>(i - firstRow);
+}
+
+Matrix operator*(const Matrix& m, const Vector& v) { return Scale(m, nullptr, v, nullptr, true); }
+Matrix operator*(Matrix&& m, const Vector& v) { return Scale(m, &m, v, nullptr, true); }
+Matrix operator*(const Matrix& m, Vector&& v) { return Scale(m, nullptr, v, &v, true); }
+Matrix operator*(Matrix&& m, Vector&& v) { return Scale(m, &m, v, &v, true); }
+Matrix operator*(const Vector& v, const Matrix& m) { return Scale(m, nullptr, v, nullptr, false); }
+Matrix operator*(Vector&& v, const Matrix& m) { return Scale(m, nullptr, v, &v, false); }
+Matrix operator*(const Vector& v, Matrix&& m) { return Scale(m, &m, v, nullptr, false); }
+Matrix operator*(Vector&& v, Matrix&& m) { return Scale(m, &m, v, &v, false); }
