@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-void IVector::Release() { elements.reset(); }
+void IVector::Release() {
+  elements.reset();
+}
 
 int IVector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
                     int16_t firstColIndex) {
@@ -31,6 +33,10 @@ int IVector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
   return 0;
 }
 
+int IVector::readFromFile(const char* fileName) {
+  return ReadArrayFile(fileName, elements.get(), elements ? count : 0);
+}
+
 int16_t IVector::position(int16_t index) const {
   if (!elements) ArrayFatal("%s", arrays_msg::kDeletedIVector);
   if (cols == 1) {
@@ -42,6 +48,7 @@ int16_t IVector::position(int16_t index) const {
     return static_cast<int16_t>(k);
   }
   int k = index - firstCol;
-  if (index < firstCol || index > lastCol || k >= count) ArrayFatal(arrays_msg::kIVectorRowIndex, index);
+  if (index < firstCol || index > lastCol || k >= count)
+    ArrayFatal(arrays_msg::kIVectorRowIndex, index);
   return static_cast<int16_t>(k);
 }

@@ -81,8 +81,8 @@ Matrix Scale(const Matrix& m, Matrix* spareM, const Vector& v, Vector* spareV, b
     }
   }
   ZeroRows(result, computed);
-  if (spareM) spareM->Release();
-  if (spareV) spareV->Release();
+  if (spareM && spareM->declared != 'y') spareM->Release();
+  if (spareV && spareV->declared != 'y') spareV->Release();
   return result;
 }
 
@@ -162,7 +162,9 @@ void Matrix::assign(Matrix& source, bool handOn) {
   if (handOn) source.Release();
 }
 
-void Matrix::Release() { std::vector<std::unique_ptr<float[]>>().swap(rowTable); }
+void Matrix::Release() {
+  std::vector<std::unique_ptr<float[]>>().swap(rowTable);
+}
 
 int Matrix::allocateRows() {
   if (rows < 0 || cols < 0) return -1;
@@ -182,11 +184,27 @@ int16_t Matrix::rowPosition(int16_t i) const {
   return static_cast<int16_t>(i - firstRow);
 }
 
-Matrix operator*(const Matrix& m, const Vector& v) { return Scale(m, nullptr, v, nullptr, true); }
-Matrix operator*(Matrix&& m, const Vector& v) { return Scale(m, &m, v, nullptr, true); }
-Matrix operator*(const Matrix& m, Vector&& v) { return Scale(m, nullptr, v, &v, true); }
-Matrix operator*(Matrix&& m, Vector&& v) { return Scale(m, &m, v, &v, true); }
-Matrix operator*(const Vector& v, const Matrix& m) { return Scale(m, nullptr, v, nullptr, false); }
-Matrix operator*(Vector&& v, const Matrix& m) { return Scale(m, nullptr, v, &v, false); }
-Matrix operator*(const Vector& v, Matrix&& m) { return Scale(m, &m, v, nullptr, false); }
-Matrix operator*(Vector&& v, Matrix&& m) { return Scale(m, &m, v, &v, false); }
+Matrix operator*(const Matrix& m, const Vector& v) {
+  return Scale(m, nullptr, v, nullptr, true);
+}
+Matrix operator*(Matrix&& m, const Vector& v) {
+  return Scale(m, &m, v, nullptr, true);
+}
+Matrix operator*(const Matrix& m, Vector&& v) {
+  return Scale(m, nullptr, v, &v, true);
+}
+Matrix operator*(Matrix&& m, Vector&& v) {
+  return Scale(m, &m, v, &v, true);
+}
+Matrix operator*(const Vector& v, const Matrix& m) {
+  return Scale(m, nullptr, v, nullptr, false);
+}
+Matrix operator*(Vector&& v, const Matrix& m) {
+  return Scale(m, nullptr, v, &v, false);
+}
+Matrix operator*(const Vector& v, Matrix&& m) {
+  return Scale(m, &m, v, nullptr, false);
+}
+Matrix operator*(Vector&& v, Matrix&& m) {
+  return Scale(m, &m, v, &v, false);
+}

@@ -16,6 +16,12 @@ bool CanHandOn(const Vector& v, int16_t count) {
   return v.declared != 'y' && v.elements && v.count == count;
 }
 
+// Frees an rvalue operand's block once it has been used; a declared
+// variable's block stays with it.
+void ReleaseSpare(Vector* v) {
+  if (v && v->declared != 'y') v->Release();
+}
+
 // out may be a or b: each element is read before it is written.
 template <Op op>
 void Combine(float* out, const float* a, const float* b, int n) {
@@ -62,16 +68,23 @@ Vector Binary(Op op, const Vector& a, const Vector& b, Vector* spareA, Vector* s
   int n = result.held();
   int common = std::min({na, nb, n});
   switch (op) {
-    case Op::kAdd: Combine<Op::kAdd>(out, pa, pb, common); break;
-    case Op::kSubtract: Combine<Op::kSubtract>(out, pa, pb, common); break;
-    case Op::kMultiply: Combine<Op::kMultiply>(out, pa, pb, common); break;
+    case Op::kAdd:
+      Combine<Op::kAdd>(out, pa, pb, common);
+      break;
+    case Op::kSubtract:
+      Combine<Op::kSubtract>(out, pa, pb, common);
+      break;
+    case Op::kMultiply:
+      Combine<Op::kMultiply>(out, pa, pb, common);
+      break;
   }
   // Beyond the right operand's elements the left operand's values stand.
   int fromLeft = std::min(na, n);
-  if (fromLeft > common && out != pa) std::memcpy(out + common, pa + common, (fromLeft - common) * sizeof(float));
+  if (fromLeft > common && out != pa)
+    std::memcpy(out + common, pa + common, (fromLeft - common) * sizeof(float));
   for (int k = std::max(common, fromLeft); k < n; ++k) out[k] = 0.0f;
-  if (spareA) spareA->Release();
-  if (spareB) spareB->Release();
+  ReleaseSpare(spareA);
+  ReleaseSpare(spareB);
   return result;
 }
 
@@ -79,13 +92,13 @@ Vector Scale(float s, const Vector& v, Vector* spare) {
   const float* in = v.elements.get();
   int nv = v.held();
   Vector result = spare && CanHandOn(*spare, v.count) ? ResultOn(v, std::move(spare->elements))
-                                                       : Vector(v.rows, v.cols, 'y', 1, 1);
+                                                      : Vector(v.rows, v.cols, 'y', 1, 1);
   float* out = result.elements.get();
   int n = result.held();
   int common = std::min(nv, n);
   for (int k = 0; k < common; ++k) out[k] = s * in[k];
   for (int k = common; k < n; ++k) out[k] = 0.0f;
-  if (spare) spare->Release();
+  ReleaseSpare(spare);
   return result;
 }
 
@@ -188,7 +201,9 @@ void Vector::assign(Vector& source, bool handOn) {
   if (handOn) source.Release();
 }
 
-void Vector::Release() { elements.reset(); }
+void Vector::Release() {
+  elements.reset();
+}
 
 int Vector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
                    int16_t firstColIndex) {
@@ -221,6 +236,10 @@ int Vector::allocateElements() {
   if (!elements) return -1;
   std::fill_n(elements.get(), count, 0.0f);
   return 0;
+}
+
+int Vector::readFromFile(const char* fileName) {
+  return ReadArrayFile(fileName, elements.get(), held());
 }
 
 int16_t Vector::fill(float value) {
@@ -264,21 +283,45 @@ int16_t Vector::position(int16_t index) const {
   return static_cast<int16_t>(index - firstCol);
 }
 
-Vector operator+(const Vector& a, const Vector& b) { return Binary(Op::kAdd, a, b, nullptr, nullptr); }
-Vector operator+(Vector&& a, const Vector& b) { return Binary(Op::kAdd, a, b, &a, nullptr); }
-Vector operator+(const Vector& a, Vector&& b) { return Binary(Op::kAdd, a, b, nullptr, &b); }
-Vector operator+(Vector&& a, Vector&& b) { return Binary(Op::kAdd, a, b, &a, &b); }
+Vector operator+(const Vector& a, const Vector& b) {
+  return Binary(Op::kAdd, a, b, nullptr, nullptr);
+}
+Vector operator+(Vector&& a, const Vector& b) {
+  return Binary(Op::kAdd, a, b, &a, nullptr);
+}
+Vector operator+(const Vector& a, Vector&& b) {
+  return Binary(Op::kAdd, a, b, nullptr, &b);
+}
+Vector operator+(Vector&& a, Vector&& b) {
+  return Binary(Op::kAdd, a, b, &a, &b);
+}
 Vector operator-(const Vector& a, const Vector& b) {
   return Binary(Op::kSubtract, a, b, nullptr, nullptr);
 }
-Vector operator-(Vector&& a, const Vector& b) { return Binary(Op::kSubtract, a, b, &a, nullptr); }
-Vector operator-(const Vector& a, Vector&& b) { return Binary(Op::kSubtract, a, b, nullptr, &b); }
-Vector operator-(Vector&& a, Vector&& b) { return Binary(Op::kSubtract, a, b, &a, &b); }
+Vector operator-(Vector&& a, const Vector& b) {
+  return Binary(Op::kSubtract, a, b, &a, nullptr);
+}
+Vector operator-(const Vector& a, Vector&& b) {
+  return Binary(Op::kSubtract, a, b, nullptr, &b);
+}
+Vector operator-(Vector&& a, Vector&& b) {
+  return Binary(Op::kSubtract, a, b, &a, &b);
+}
 Vector operator*(const Vector& a, const Vector& b) {
   return Binary(Op::kMultiply, a, b, nullptr, nullptr);
 }
-Vector operator*(Vector&& a, const Vector& b) { return Binary(Op::kMultiply, a, b, &a, nullptr); }
-Vector operator*(const Vector& a, Vector&& b) { return Binary(Op::kMultiply, a, b, nullptr, &b); }
-Vector operator*(Vector&& a, Vector&& b) { return Binary(Op::kMultiply, a, b, &a, &b); }
-Vector operator*(float s, const Vector& v) { return Scale(s, v, nullptr); }
-Vector operator*(float s, Vector&& v) { return Scale(s, v, &v); }
+Vector operator*(Vector&& a, const Vector& b) {
+  return Binary(Op::kMultiply, a, b, &a, nullptr);
+}
+Vector operator*(const Vector& a, Vector&& b) {
+  return Binary(Op::kMultiply, a, b, nullptr, &b);
+}
+Vector operator*(Vector&& a, Vector&& b) {
+  return Binary(Op::kMultiply, a, b, &a, &b);
+}
+Vector operator*(float s, const Vector& v) {
+  return Scale(s, v, nullptr);
+}
+Vector operator*(float s, Vector&& v) {
+  return Scale(s, v, &v);
+}

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/scanners.h"
+#include "store/declared_vars.h"
+
 namespace {
 int16_t arrayCounter = 0;
 }  // namespace
@@ -29,6 +32,50 @@ void vorm::setBounds(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
   firstCol = firstColIndex;
   lastRow = static_cast<int16_t>(firstRow + rows - 1);
   lastCol = static_cast<int16_t>(firstCol + cols - 1);
+}
+
+void vorm::Unload() {
+  if (seq < 0 || seq > matcount) return;
+  markUnloaded(seq);
+  std::printf(arrays_msg::kUnload, seq, matcount);
+}
+
+namespace {
+
+int Scan(float& dest, FILE* file, char* line, int16_t& position) {
+  return NextFloat(dest, file, line, position);
+}
+int Scan(int16_t& dest, FILE* file, char* line, int16_t& position) {
+  return NextInteger(dest, file, line, position);
+}
+
+template <typename T>
+int ReadNumbers(const char* fileName, T* dest, int n) {
+  FILE* file = std::fopen(fileName, "r");
+  if (!file) {
+    ArrayError(arrays_msg::kCannotOpen, fileName);
+    return -1;
+  }
+  char line[kScanLineSize] = {};
+  if (!std::fgets(line, kScanLineSize, file)) line[0] = '\0';
+  int16_t position = 0;
+  for (int k = 0; k < n; ++k) {
+    if (Scan(dest[k], file, line, position) != 1) {
+      ArrayError(arrays_msg::kOutOfData, fileName);
+      break;
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
+
+}  // namespace
+
+int ReadArrayFile(const char* fileName, float* dest, int n) {
+  return ReadNumbers(fileName, dest, n);
+}
+int ReadArrayFile(const char* fileName, int16_t* dest, int n) {
+  return ReadNumbers(fileName, dest, n);
 }
 
 void ArrayError(const char* format, ...) {

@@ -93,7 +93,8 @@ inline constexpr char kRowScaleDimensions[] = "Vector*Matrix dimensions do not m
 inline constexpr char kZeroResult[] = "returning a zero Vector.\n";
 inline constexpr char kIVectorResizeWithContent[] = "Cannot resize an IVector with content.\n";
 inline constexpr char kIVectorResizeOutOfMemory[] = "Out of memory trying to resize IVector%d.\n";
-inline constexpr char kIVectorColumnIndex[] = "Illegal IVector index: %d . Returned first element.\n";
+inline constexpr char kIVectorColumnIndex[] =
+    "Illegal IVector index: %d . Returned first element.\n";
 inline constexpr char kUnload[] = " Unload called.  seq = %d  matcount=%d\n";
 // Standard error.
 inline constexpr char kCannotOpen[] = "Cannot open %s.\n";
@@ -113,3 +114,11 @@ inline constexpr char kIVectorRowIndex[] = "illegal IVector index: %d\n";
 [[noreturn]] void ArrayFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prints a formatted message on standard error, standard output flushed first.
 void ArrayError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads n numbers from a text file into dest[0..n-1]: the first line is read
+// into the line buffer and the scanners continue over further lines. Returns
+// 0 ("Out of data in NAME." on standard error when the numbers run out first;
+// the rest of dest keeps its values), or -1 with "Cannot open NAME." on
+// standard error.
+int ReadArrayFile(const char* fileName, float* dest, int n);
+int ReadArrayFile(const char* fileName, int16_t* dest, int n);
