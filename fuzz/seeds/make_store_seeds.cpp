@@ -1,0 +1,76 @@
+// Writes the seed corpora of the VAM and "lastdata" fuzz targets with the
+// writer library. Built and run by hand from the source root after a build:
+//   g++ -std=c++20 -Isrc -Itools fuzz/seeds/make_store_seeds.cpp \
+//       build/tools/libkivo_writers.a build/libkivo_core.a -o /tmp/seeds && /tmp/seeds
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "store/bytes.h"
+#include "vam_writer.h"
+
+namespace {
+
+void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// A fuzz input: the VAM file's length, the VAM file, the packed file.
+std::vector<uint8_t> VamInput(const VamLayout& layout, const PackedMatrixSpec& packed) {
+  std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy());
+  for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<float>(i % 97) + 0.5f;
+  std::vector<uint8_t> vam = VamFileBytes(layout, records);
+  ByteWriter w;
+  w.I32(static_cast<int32_t>(vam.size()));
+  w.bytes.insert(w.bytes.end(), vam.begin(), vam.end());
+  std::vector<uint8_t> pm = PackedMatrixBytes(packed);
+  w.bytes.insert(w.bytes.end(), pm.begin(), pm.end());
+  return w.bytes;
+}
+
+PackedMatrixSpec Packed(int16_t first, int16_t last, int16_t firstRow) {
+  PackedMatrixSpec spec;
+  spec.title = "seed";
+  spec.firstYear = first;
+  spec.lastYear = last;
+  spec.rows = 3;
+  spec.cols = 4;
+  spec.firstRow = firstRow;
+  for (int y = first; y <= last; ++y) {
+    std::vector<float> cells(12);
+    for (int k = 0; k < 12; ++k) cells[k] = (k % 3 == 0) ? 0.0f : static_cast<float>(y + k);
+    spec.values.push_back(cells);
+  }
+  return spec;
+}
+
+}  // namespace
+
+int main() {
+  VamLayout layout;
+  layout.firstYear = 2000;
+  layout.lastYear = 2004;
+  layout.title = "seed";
+  layout.packedNames = {"pm.pmx"};
+  layout.entries = {{"xyz", 5, 1, 0, 'v', -1, "rows", "cols"},
+                    {"pm", 3, 4, 0, 'p', 12, "", ""},
+                    {"am", 3, 4, 0, 'm', -1, "", ""}};
+  Write("fuzz/corpus/vam/standard", VamInput(layout, Packed(2000, 2004, 1)));
+  Write("fuzz/corpus/vam/packed_offset_rows", VamInput(layout, Packed(2001, 2003, 2)));
+
+  VamLayout lagged;
+  lagged.firstYear = 95;
+  lagged.lastYear = 97;
+  lagged.entries = {{"out", 4, 1, 2, 'v', -1, "", ""},
+                    {"row", 1, 3, 0, 'v', -1, "", ""},
+                    {"fix", 4, 1, 0, 'v', -1, "", ""}};
+  Write("fuzz/corpus/vam/no_packed", VamInput(lagged, Packed(95, 96, 1)));
+
+  auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  Write("fuzz/corpus/lastdata/basic", text("out 2003\nFM 2001\n"));
+  Write("fuzz/corpus/lastdata/unknown_and_blank", text("nosuch 1999\n\nout\n  lag 2002 extra\n"));
+  Write("fuzz/corpus/lastdata/long", text(std::string(300, 'x') + " 2000\nout 1995\n"));
+  return 0;
+}
