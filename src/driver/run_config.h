@@ -67,6 +67,6 @@ void TrimTrailingBlanks(std::string* text);
 void EnsureExtension(std::string* name, const char* extension);
 
 // Reads the outfix codes of "sectors.ttl" (at most 500 sectors, the code is the
-// 18th character of a line) into OutfixCodes. A missing file ends the program
-// with exit status 1; illegal codes become 'e' with a message and one pause.
+// 18th character of a line; a line of any length is one sector) into OutfixCodes. A missing file
+// ends the program with exit status 1; illegal codes become 'e' with a message and one pause.
 int ReadSectorTitles();

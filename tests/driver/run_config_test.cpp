@@ -234,6 +234,7 @@ TEST_F(RunConfigTest, SectorTitles) {
   const char codes[] = "edieXd";
   for (int i = 0; i < 6; ++i) text += "Sector title     " + std::string(1, codes[i]) + " rest\n";
   text += "short\n";
+  text += "Long title       d" + std::string(300, 'x') + "\n";  // one sector, not two
   Write("sectors.ttl", text);
   ScopedConsole scoped("k");
   testing::internal::CaptureStdout();
@@ -244,7 +245,7 @@ TEST_F(RunConfigTest, SectorTitles) {
             "Illegal outfix code X in sector 5 replaced by e.\n"
             "Illegal outfix code   in sector 7 replaced by e.\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nTap a key to continue.  ESC to exit.");
-  EXPECT_EQ(std::string(OutfixCodes.begin() + 1, OutfixCodes.end()), "edieede");
+  EXPECT_EQ(std::string(OutfixCodes.begin() + 1, OutfixCodes.end()), "edieeded");
 }
 
 TEST_F(RunConfigTest, AtMost500Sectors) {
