@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/offset_arrays.h"
@@ -56,6 +57,16 @@ class DrawMatrix {
   ~DrawMatrix() { Free(); }
   DrawMatrix(const DrawMatrix&) = delete;
   DrawMatrix& operator=(const DrawMatrix&) = delete;
+  DrawMatrix(DrawMatrix&& other) noexcept
+      : m(std::exchange(other.m, RealMatrix())), n(std::exchange(other.n, int16_t{0})) {}
+  DrawMatrix& operator=(DrawMatrix&& other) noexcept {
+    if (this != &other) {
+      Free();
+      m = std::exchange(other.m, RealMatrix());
+      n = std::exchange(other.n, int16_t{0});
+    }
+    return *this;
+  }
 
   // Allocates n x n reals; false when there is no memory (n <= 0 allocates nothing).
   bool Allocate(int16_t size);
