@@ -8,21 +8,10 @@
 
 namespace {
 
-// Allocates `rowCount` rows of `colCount` uninitialised elements; an empty
-// table when memory runs out.
-std::vector<std::unique_ptr<float[]>> AllocateTable(int rowCount, int colCount) {
-  std::vector<std::unique_ptr<float[]>> table(static_cast<size_t>(rowCount));
-  for (auto& row : table) {
-    row.reset(ArrayAllocate<float>(static_cast<size_t>(colCount)));
-    if (!row) return {};
-  }
-  return table;
-}
-
-// Fills the rows of `table` with the rows of `source` (same cols).
-void CopyRows(std::vector<std::unique_ptr<float[]>>& table, const Matrix& source) {
-  for (size_t r = 0; r < table.size(); ++r) {
-    std::copy_n(source.rowTable[r].get(), source.cols, table[r].get());
+// Fills the rows of `target` with the rows of `source` (same shape).
+void CopyRows(Matrix& target, const Matrix& source) {
+  for (size_t r = 0; r < target.rowTable.size(); ++r) {
+    std::copy_n(source.rowTable[r], source.cols, target.rowTable[r]);
   }
 }
 
@@ -49,7 +38,7 @@ Matrix ScaledResult(const Matrix& m, Matrix* spare, bool* inPlace) {
 
 void ZeroRows(Matrix& result, size_t fromRow) {
   for (size_t r = fromRow; r < result.rowTable.size(); ++r) {
-    std::fill_n(result.rowTable[r].get(), result.cols, 0.0f);
+    std::fill_n(result.rowTable[r], result.cols, 0.0f);
   }
 }
 
@@ -70,8 +59,8 @@ Matrix Scale(const Matrix& m, Matrix* spareM, const Vector& v, Vector* spareV, b
     int n = m.cols;
     computed = std::min(from.rowTable.size(), result.rowTable.size());
     for (size_t r = 0; r < computed; ++r) {
-      const float* src = from.rowTable[r].get();
-      float* out = result.rowTable[r].get();
+      const float* src = from.rowTable[r];
+      float* out = result.rowTable[r];
       if (byColumn) {
         for (int k = 0; k < n; ++k) out[k] = src[k] * scale[k];
       } else {
@@ -95,17 +84,15 @@ Matrix::Matrix(int16_t rowCount, int16_t colCount, char temporaryFlag, int16_t f
   // Negative dimensions cannot be allocated.
   if (rows < 0 || cols < 0) OutOfMemory(arrayNumber);
   if (rows == 0) return;
-  rowTable = AllocateTable(rows, cols);
-  if (rowTable.empty()) OutOfMemory(arrayNumber);
+  if (!allocateStorage(rows, cols)) OutOfMemory(arrayNumber);
 }
 
 Matrix::Matrix(const Matrix& source) {
   setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
   temporary = source.temporary;
   if (source.rowTable.empty()) return;
-  rowTable = AllocateTable(source.heldRows(), cols);
-  if (rowTable.empty()) OutOfMemory(arrayNumber);
-  CopyRows(rowTable, source);
+  if (!allocateStorage(source.heldRows(), cols)) OutOfMemory(arrayNumber);
+  CopyRows(*this, source);
 }
 
 Matrix::Matrix(Matrix&& source) noexcept {
@@ -113,13 +100,13 @@ Matrix::Matrix(Matrix&& source) noexcept {
   temporary = source.temporary;
   if (source.rowTable.empty()) return;
   if (source.declared != 'y') {
+    block = std::move(source.block);
     rowTable = std::move(source.rowTable);
     source.Release();
     return;
   }
-  rowTable = AllocateTable(source.heldRows(), cols);
-  if (rowTable.empty()) OutOfMemory(arrayNumber);
-  CopyRows(rowTable, source);
+  if (!allocateStorage(source.heldRows(), cols)) OutOfMemory(arrayNumber);
+  CopyRows(*this, source);
 }
 
 Matrix::~Matrix() {
@@ -145,33 +132,44 @@ void Matrix::assign(Matrix& source, bool handOn) {
     setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
     if (source.rowTable.empty()) return;
     if (handOn) {
+      block = std::move(source.block);
       rowTable = std::move(source.rowTable);
       source.Release();
       return;
     }
-    rowTable = AllocateTable(source.heldRows(), cols);
-    if (rowTable.empty()) OutOfMemory(arrayNumber);
-    CopyRows(rowTable, source);
+    if (!allocateStorage(source.heldRows(), cols)) OutOfMemory(arrayNumber);
+    CopyRows(*this, source);
     return;
   }
   size_t r = std::min(rowTable.size(), source.rowTable.size());
   size_t c = static_cast<size_t>(std::max<int>(0, std::min(cols, source.cols)));
   for (size_t i = 0; i < r && c > 0; ++i) {
-    std::memmove(rowTable[i].get(), source.rowTable[i].get(), c * sizeof(float));
+    std::memmove(rowTable[i], source.rowTable[i], c * sizeof(float));
   }
   if (handOn) source.Release();
 }
 
 void Matrix::Release() {
-  std::vector<std::unique_ptr<float[]>>().swap(rowTable);
+  std::vector<float*>().swap(rowTable);
+  block.reset();
+}
+
+bool Matrix::allocateStorage(int rowCount, int colCount) {
+  size_t n = static_cast<size_t>(rowCount) * static_cast<size_t>(colCount);
+  std::unique_ptr<float[]> elements(ArrayAllocate<float>(n));
+  if (!elements) return false;
+  std::vector<float*> table(static_cast<size_t>(rowCount));
+  for (size_t r = 0; r < table.size(); ++r) table[r] = elements.get() + r * colCount;
+  block = std::move(elements);
+  rowTable = std::move(table);
+  return true;
 }
 
 int Matrix::allocateRows() {
   if (rows < 0 || cols < 0) return -1;
   if (rows == 0) return 0;
-  rowTable = AllocateTable(rows, cols);
-  if (rowTable.empty()) return -1;
-  for (auto& row : rowTable) std::fill_n(row.get(), cols, 0.0f);
+  if (!allocateStorage(rows, cols)) return -1;
+  std::fill_n(block.get(), static_cast<size_t>(rows) * cols, 0.0f);
   return 0;
 }
 

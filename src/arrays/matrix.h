@@ -1,11 +1,11 @@
 // Matrix: a two-dimensional array of 32-bit reals with rows firstRow..lastRow
 // and columns firstCol..lastCol.
 //
-// Each row is a block of its own; rowTable[k] holds row firstRow + k, and
-// element j of that block column firstCol + j. m[i] checks the row index (an
-// index out of range reports and yields the first row) and m[i][j] checks the
-// column index. The scalings hand storage on as Vector's arithmetic does
-// (vorm.h): a scaling of an rvalue Matrix computes in its rows.
+// The elements are one block, row after row; rowTable[k] points to row
+// firstRow + k within it, and element j of a row is column firstCol + j. m[i] checks the row index
+// (an index out of range reports and yields the first row) and m[i][j] checks the column index. The
+// scalings hand storage on as Vector's arithmetic does (vorm.h): a scaling of an rvalue Matrix
+// computes in its rows.
 //
 // A Matrix with no rows (never shaped, released, or shaped with 0 rows) has an
 // empty row table; any row access then ends the program ("Reference to a
@@ -62,12 +62,10 @@ class Matrix : public vorm {
   void Release() override;
 
   MatrixRow operator[](int16_t row) {
-    std::unique_ptr<float[]>& r = rowTable[rowPosition(row)];
-    return MatrixRow(r.get(), firstCol, cols);
+    return MatrixRow(rowTable[rowPosition(row)], firstCol, cols);
   }
   ConstMatrixRow operator[](int16_t row) const {
-    const std::unique_ptr<float[]>& r = rowTable[rowPosition(row)];
-    return ConstMatrixRow(r.get(), firstCol, cols);
+    return ConstMatrixRow(rowTable[rowPosition(row)], firstCol, cols);
   }
 
   int16_t getFirstCol() const { return firstCol; }
@@ -79,9 +77,13 @@ class Matrix : public vorm {
   // when memory runs out (nothing is kept).
   int allocateRows();
 
-  std::vector<std::unique_ptr<float[]>> rowTable;
+  std::unique_ptr<float[]> block;  // rows x cols elements, none without rows
+  std::vector<float*> rowTable;    // one handle per row, into `block`
 
  private:
+  // Allocates block and table for rowCount x colCount uninitialised elements;
+  // false (nothing kept) when memory runs out.
+  bool allocateStorage(int rowCount, int colCount);
   // Position in rowTable of row index i: the first row, after a message, when
   // i is out of range; the end of the program when there are no rows.
   int16_t rowPosition(int16_t i) const;

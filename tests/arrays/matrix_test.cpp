@@ -32,7 +32,7 @@ Vector Ramp(int16_t n, float first, float step) {
 }
 
 bool AllZero(const Matrix& m) {
-  for (const auto& row : m.rowTable)
+  for (const float* row : m.rowTable)
     for (int j = 0; j < m.cols; ++j)
       if (row[j] != 0.0f) return false;
   return true;
@@ -60,11 +60,11 @@ TEST(MatrixShape, ConstructorsSetBoundsAndStorage) {
   EXPECT_EQ(copy.name, "");
   EXPECT_EQ(copy.firstRow, 0);
   EXPECT_EQ(copy[1][2], 102.0f);
-  EXPECT_NE(copy.rowTable[0].get(), src.rowTable[0].get());
+  EXPECT_NE(copy.rowTable[0], src.rowTable[0]);
 
-  const float* row0 = src.rowTable[0].get();
+  const float* row0 = src.rowTable[0];
   Matrix moved(std::move(src));
-  EXPECT_EQ(moved.rowTable[0].get(), row0);
+  EXPECT_EQ(moved.rowTable[0], row0);
   EXPECT_TRUE(src.rowTable.empty());
 }
 
@@ -73,7 +73,7 @@ TEST(MatrixShapeDeathTest, OutOfMemoryEndsTheProgram) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        TheArrayAllocationHooks().failAfter = 2;
+        TheArrayAllocationHooks().failAfter = 0;
         Matrix m(4, 4);
       },
       ExitedWithCode(1), "^Out of memory on array number " + number + "\\.\n$");
@@ -115,12 +115,12 @@ TEST(MatrixAccessDeathTest, MissingRowsAndBadColumnsEndTheProgram) {
 TEST(MatrixAssignment, CopiesTheCommonTopLeftPart) {
   Matrix big = Numbered(30, 30);
   Matrix target(26, 26);
-  for (auto& row : target.rowTable) std::fill_n(row.get(), 26, -1.0f);
-  const float* row0 = target.rowTable[0].get();
+  for (float* row : target.rowTable) std::fill_n(row, 26, -1.0f);
+  const float* row0 = target.rowTable[0];
   target = big;
   EXPECT_EQ(target[1][1], 101.0f);
   EXPECT_EQ(target[26][26], 2626.0f);
-  EXPECT_EQ(target.rowTable[0].get(), row0);
+  EXPECT_EQ(target.rowTable[0], row0);
 
   // A smaller source from other first indexes fills the top-left corner only.
   Matrix small = Numbered(2, 3, 0, 5);
@@ -133,14 +133,14 @@ TEST(MatrixAssignment, CopiesTheCommonTopLeftPart) {
   // An rvalue source is copied, then released.
   target = std::move(small);
   EXPECT_TRUE(small.rowTable.empty());
-  EXPECT_EQ(target.rowTable[0].get(), row0);
+  EXPECT_EQ(target.rowTable[0], row0);
 
   // A target without rows takes the source's shape; from an rvalue, its rows.
   Matrix empty;
   Matrix t = Numbered(2, 2, 0, 0);
-  const float* t0 = t.rowTable[0].get();
+  const float* t0 = t.rowTable[0];
   empty = std::move(t);
-  EXPECT_EQ(empty.rowTable[0].get(), t0);
+  EXPECT_EQ(empty.rowTable[0], t0);
   EXPECT_EQ(empty.firstRow, 0);
   EXPECT_EQ(empty[1][1], 101.0f);
 }
@@ -206,15 +206,15 @@ TEST(MatrixScaling, TemporariesAreScaledInTheirOwnRows) {
   Vector rows = Ramp(50, 2, 0.25f);
   int64_t before = TheArrayAllocationHooks().blocks;
   Matrix flows = rows * (m * cols);
-  // One set of rows for the whole expression.
-  EXPECT_EQ(TheArrayAllocationHooks().blocks - before, 50);
+  // One element block for the whole expression.
+  EXPECT_EQ(TheArrayAllocationHooks().blocks - before, 1);
   EXPECT_EQ(flows[50][40], 5040.0f * (1 + 39 * 0.5f) * (2 + 49 * 0.25f));
 
   Matrix t = m * cols;
-  const float* row0 = t.rowTable[0].get();
+  const float* row0 = t.rowTable[0];
   Vector tv = rows + rows;
   Matrix s = std::move(tv) * std::move(t);
-  EXPECT_EQ(s.rowTable[0].get(), row0);
+  EXPECT_EQ(s.rowTable[0], row0);
   EXPECT_TRUE(t.rowTable.empty());
   EXPECT_EQ(tv.elements, nullptr);
 }

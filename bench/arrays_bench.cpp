@@ -1,0 +1,155 @@
+// Vector and Matrix arithmetic beside the same work as plain loops over
+// std::vector<float>. Each pair builds a fresh result per iteration, as an
+// expression does.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "arrays/matrix.h"
+#include "arrays/vector.h"
+
+namespace {
+
+constexpr int16_t kVectorSize = 16000;
+constexpr int16_t kMatrixSize = 500;
+
+Vector Filled(int16_t n, float seed) {
+  Vector v(n, 1);
+  for (int16_t k = 0; k < n; ++k) v.elements[k] = seed + 0.001f * k;
+  return v;
+}
+
+std::vector<float> PlainFilled(int n, float seed) {
+  std::vector<float> v(n);
+  for (int k = 0; k < n; ++k) v[k] = seed + 0.001f * k;
+  return v;
+}
+
+void BM_VectorAddChain(benchmark::State& state) {
+  Vector a = Filled(kVectorSize, 1), b = Filled(kVectorSize, 2), c = Filled(kVectorSize, 3);
+  for (auto _ : state) {
+    Vector r = a + b + c;
+    benchmark::DoNotOptimize(r.elements.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_VectorAddChain);
+
+void BM_PlainAddChain(benchmark::State& state) {
+  std::vector<float> a = PlainFilled(kVectorSize, 1), b = PlainFilled(kVectorSize, 2),
+                     c = PlainFilled(kVectorSize, 3);
+  for (auto _ : state) {
+    std::vector<float> r(a.size());
+    for (size_t k = 0; k < r.size(); ++k) r[k] = a[k] + b[k] + c[k];
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainAddChain);
+
+void BM_VectorScale(benchmark::State& state) {
+  Vector a = Filled(kVectorSize, 1);
+  for (auto _ : state) {
+    Vector r = 1.5f * a;
+    benchmark::DoNotOptimize(r.elements.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_VectorScale);
+
+void BM_PlainScale(benchmark::State& state) {
+  std::vector<float> a = PlainFilled(kVectorSize, 1);
+  for (auto _ : state) {
+    std::vector<float> r(a.size());
+    for (size_t k = 0; k < r.size(); ++k) r[k] = 1.5f * a[k];
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainScale);
+
+Matrix FilledMatrix() {
+  Matrix m(kMatrixSize, kMatrixSize);
+  for (int16_t i = 0; i < kMatrixSize; ++i)
+    for (int16_t j = 0; j < kMatrixSize; ++j) m.rowTable[i][j] = 0.5f + 0.001f * (i + j);
+  return m;
+}
+
+void BM_MatrixColumnScale(benchmark::State& state) {
+  Matrix m = FilledMatrix();
+  Vector v = Filled(kMatrixSize, 1);
+  for (auto _ : state) {
+    Matrix r = m * v;
+    benchmark::DoNotOptimize(r.block.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MatrixColumnScale);
+
+void BM_PlainColumnScale(benchmark::State& state) {
+  const int n = kMatrixSize;
+  std::vector<float> m = PlainFilled(n * n, 0.5f);
+  std::vector<float> v = PlainFilled(n, 1);
+  for (auto _ : state) {
+    std::vector<float> r(m.size());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) r[i * n + j] = m[i * n + j] * v[j];
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainColumnScale);
+
+void BM_MatrixRowScale(benchmark::State& state) {
+  Matrix m = FilledMatrix();
+  Vector v = Filled(kMatrixSize, 1);
+  for (auto _ : state) {
+    Matrix r = v * m;
+    benchmark::DoNotOptimize(r.block.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MatrixRowScale);
+
+void BM_PlainRowScale(benchmark::State& state) {
+  const int n = kMatrixSize;
+  std::vector<float> m = PlainFilled(n * n, 0.5f);
+  std::vector<float> v = PlainFilled(n, 1);
+  for (auto _ : state) {
+    std::vector<float> r(m.size());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) r[i * n + j] = m[i * n + j] * v[i];
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainRowScale);
+
+// The model's flow-matrix step: both scalings, stored into a declared Matrix.
+void BM_MatrixFlowsIntoTarget(benchmark::State& state) {
+  Matrix m = FilledMatrix();
+  Matrix target(kMatrixSize, kMatrixSize);
+  Vector out = Filled(kMatrixSize, 1), prices = Filled(kMatrixSize, 2);
+  for (auto _ : state) {
+    target = prices * (m * out);
+    benchmark::DoNotOptimize(target.block.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MatrixFlowsIntoTarget);
+
+void BM_PlainFlowsIntoTarget(benchmark::State& state) {
+  const int n = kMatrixSize;
+  std::vector<float> m = PlainFilled(n * n, 0.5f);
+  std::vector<float> target(m.size());
+  std::vector<float> out = PlainFilled(n, 1), prices = PlainFilled(n, 2);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) target[i * n + j] = prices[i] * (m[i * n + j] * out[j]);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainFlowsIntoTarget);
+
+}  // namespace
