@@ -7,4 +7,5 @@ list(APPEND KIVO_WRITER_SOURCES
   groups_writer.cpp
   layout.cpp
   vam_writer.cpp
+  vesk_writer.cpp
 )

@@ -21,16 +21,23 @@
 //  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
 #include "driver/program.h"
 #include "store/declared_vars.h"
+#include "store/tseries.h"
 #include "store/vam_file.h"
+#include "store/vesk_bank.h"
+#include "store/vesk_date.h"
 
 // --- 1 directory of declared variables
 matid matids[kDirectorySize];
 // --- 2 VAM files
 VamFile vamFiles[kVamFileCount];
 // --- 3 the macro bank
+VeskBank MacroBank;
 // --- 4 the macro fix bank
 // --- 5 the macro fixes in force
 // --- 6 three program-wide dates
+VeskDate BankStartDate;
+VeskDate BankStartCopy;
+VeskDate SpareDate;
 // --- 7 the vector fix bank
 // --- 8 the group definitions
 // --- 9 the model's macro series
@@ -46,3 +53,4 @@ char FinalPass = 'n';
 int16_t fixVectorNumber = -1;
 int MacroFixesOn = 0;
 int16_t equationCount = 0;
+std::vector<Tseries*> SeriesTable;

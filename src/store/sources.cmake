@@ -3,6 +3,8 @@ list(APPEND KIVO_SOURCES
   src/store/data_bank.cpp
   src/store/declared_vars.cpp
   src/store/vam_file.cpp
+  src/store/tseries.cpp
+  src/store/vesk_bank.cpp
   src/store/vesk_date.cpp
   src/store/vesk_message.cpp
 )

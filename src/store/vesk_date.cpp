@@ -37,10 +37,6 @@ size_t CopyPart(const char* begin, size_t length, char* out, size_t width) {
 
 }  // namespace
 
-VeskDate BankStartDate;
-VeskDate BankStartCopy;
-VeskDate SpareDate;
-
 int32_t NormaliseYear(int32_t year) {
   if (year < 25) return year + 2000;
   if (year < 1900) return year + 1900;

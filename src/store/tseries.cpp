@@ -1,0 +1,90 @@
+#include "store/tseries.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "store/declared_vars.h"
+#include "store/vesk_bank.h"
+
+namespace {
+
+constexpr float kMissing = -0.000001f;
+
+// The bank's base year, rounded the way series offsets count it.
+int BaseYear(const VeskBank& bank) {
+  return static_cast<int>(static_cast<float>(bank.baseYear) + 0.00001f);
+}
+
+// Years from the bank's base year to the VAM file's last year.
+int RunLength(const VeskBank& bank) {
+  int n = vamLastYear - static_cast<int>(bank.baseYear) + 1;
+  return n > 0 ? n : 0;
+}
+
+}  // namespace
+
+void Tseries::load(const char* seriesName) {
+  VeskBank& bank = MacroBank;
+  size_t n = static_cast<size_t>(RunLength(bank));
+  std::vector<float> fresh;
+  try {
+    fresh.assign(n, kMissing);
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    fprintf(stderr, "Not enough memory for %s.\n", seriesName);
+    std::exit(1);
+  }
+  values = std::move(fresh);
+  index = -1;
+  name.clear();
+  int k = bank.find(seriesName);
+  if (k < 0) {
+    printf("Cannot find %s in the time series bank.\n", seriesName);
+    return;
+  }
+  name = seriesName;
+  index = static_cast<int16_t>(k);
+  if (static_cast<size_t>(k) >= SeriesTable.size()) SeriesTable.resize(static_cast<size_t>(k) + 1);
+  SeriesTable[static_cast<size_t>(k)] = this;
+  // The bank delivers at most its observations per series; later years stay
+  // missing.
+  std::vector<float> read;
+  int16_t wanted = static_cast<int16_t>(n < 32767 ? n : 32767);
+  if (bank.readSeries(name, read, wanted) != 0) printf("Cannot read %s\n", seriesName);
+  for (size_t i = 0; i < read.size() && i < values.size(); ++i) values[i] = read[i];
+}
+
+float& Tseries::at(int year) {
+  int d = year - BaseYear(MacroBank);
+  if (d < 0) d = 0;
+  if (static_cast<size_t>(d) >= values.size()) {
+    spare_ = kMissing;
+    return spare_;
+  }
+  return values[static_cast<size_t>(d)];
+}
+
+float Tseries::accumulate(float a, float b) {
+  float last = at(currentYear - 1);
+  float& now = at(currentYear);
+  now = last * (1 - b) + a;
+  return now;
+}
+
+int Tseries::store(VeskBank& bank) {
+  bank.frequency = 1;
+  int result = -1;
+  if (index >= 0) {
+    int16_t n = static_cast<int16_t>(std::min<int>(RunLength(bank), 32767));
+    result = bank.writeSeries(name, values, 'y', n);
+  }
+  if (result < 0) printf("Cannot write to Vesk bank series %d.\n", index);
+  return result < 0 ? -1 : 0;
+}
+
+void storeAll() {
+  for (size_t k = 0; k < MacroBank.count && k < SeriesTable.size(); ++k) {
+    if (SeriesTable[k] != nullptr) SeriesTable[k]->store(MacroBank);
+  }
+}
