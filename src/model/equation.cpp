@@ -1,0 +1,176 @@
+#include "model/equation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "arrays/vector.h"
+#include "driver/pauses.h"
+#include "driver/program.h"
+#include "driver/run_config.h"
+#include "driver/scanners.h"
+#include "fixes/vector_fixes.h"
+#include "model/model_objects.h"
+#include "store/declared_vars.h"
+#include "store/tseries.h"
+
+namespace {
+
+// Owns the open equation file.
+struct File {
+  FILE* f = nullptr;
+  ~File() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+bool ReadLine(FILE* f, char* line) {
+  return std::fgets(line, kScanLineSize, f) != nullptr;
+}
+
+}  // namespace
+
+int Equation::load(const char* name, int16_t minFirstYear) {
+  fileName = name;
+  File file;
+  file.f = std::fopen(name, "r");
+  if (file.f == nullptr) {
+    std::printf("Cannot open %s.\n", name);
+    return -1;
+  }
+
+  char line[kScanLineSize] = {};
+  int16_t pos = 0;
+  int16_t header[3] = {0, 0, 0};
+  if (ReadLine(file.f, line)) {
+    for (int16_t& h : header) NextInteger(h, file.f, line, pos);
+  }
+  if (header[0] < 0) header[0] = 0;
+  if (header[1] < 0) header[1] = 0;
+  capacity = header[0];
+  maxCoefficients = header[1];
+  firstYear = header[2] > minFirstYear ? header[2] : minFirstYear;
+  count = 0;
+
+  types.assign(capacity + 1, ' ');
+  rho.assign(capacity + 1, 0.0f);
+  residual.assign(capacity + 1, 0.0f);
+  sectors.assign(capacity + 1, 0);
+  coefficients.assign(capacity + 1, std::vector<float>(maxCoefficients + 1, 0.0f));
+
+  std::vector<int16_t> columns;
+  while (ReadLine(file.f, line) && std::strlen(line) > 1) {
+    ++count;
+    if (count > capacity) {
+      std::printf("%d is too many equations in %s.\n", count, name);
+      std::exit(1);
+    }
+    // The label runs to the first blank; a line without one has no label.
+    const char* blank = std::strchr(line, ' ');
+    pos = blank == nullptr ? 0 : static_cast<int16_t>(blank - line);
+    int16_t sector = 0;
+    NextInteger(sector, file.f, line, pos);
+    while (line[pos] == ' ' || line[pos] == '\t') ++pos;
+    char type = ' ';
+    if (line[pos] != '\0' && line[pos] != '\n' && line[pos] != '\r') type = line[pos++];
+    int16_t k = 0;
+    NextInteger(k, file.f, line, pos);
+    if (k > maxCoefficients) {
+      std::printf("Sector %d has too many coefficients in %s.\n", sector, name);
+      std::exit(1);
+    }
+    if (k < 0) k = 0;
+    sectors[count] = sector;
+    types[count] = type;
+
+    columns.assign(k, 0);
+    for (int16_t& c : columns) {
+      if (NextInteger(c, file.f, line, pos) < 0) break;
+      if (c < 1 || c > maxCoefficients) {
+        std::printf("Equation for sector %d in %s puts a coefficient in column %d,\n", sector,
+                    name, c);
+        std::printf("which is outside the coefficient matrix.\n");
+      }
+    }
+    NextFloat(rho[count], file.f, line, pos);
+    for (int16_t c : columns) {
+      float value = 0.0f;
+      if (NextFloat(value, file.f, line, pos) < 0) break;
+      if (c >= 1 && c <= maxCoefficients) coefficients[count][c] = value;
+    }
+  }
+  return 0;
+}
+
+char Equation::type(int16_t i) const {
+  return i >= 1 && i <= capacity ? types[i] : ' ';
+}
+
+int16_t Equation::sector(int16_t i) const {
+  return i >= 1 && i <= capacity ? sectors[i] : 0;
+}
+
+const float* Equation::coefficientsOf(int16_t i) {
+  if (i < 1 || i > capacity) {
+    std::printf("Illegal equation number %d. Returning first equation.\n", i);
+    i = 1;
+  }
+  if (capacity < 1) return nullptr;
+  return coefficients[i].data();
+}
+
+float Equation::coefficient(int16_t i, int c) const {
+  return c <= maxCoefficients ? coefficients[i][c] : 0.0f;
+}
+
+float Equation::adjust(int16_t i, float predicted, float actual, float r) {
+  float slotRho = std::fabs(r) > 1.0f ? rho[i] : r;
+  int16_t t = currentYear;
+  if (UseData == 'y' && t < firstYear) return actual;
+  int16_t startYear = UseData == 'y' ? firstYear : FirstYear;
+  if (t == startYear) {
+    if (FinalPass == 'y') residual[i] = slotRho * (actual - predicted);
+    return actual;
+  }
+  if (FinalPass != 'y') return predicted + residual[i];
+  residual[i] = slotRho * residual[i];
+  if (std::fabs(residual[i]) < 1.0e-8f) residual[i] = 0.0f;
+  return actual;
+}
+
+int16_t Equation::pcefunc() {
+  int16_t t = currentYear;
+  dpdis.at(t) = pdisinc.at(t) - pdisinc.at(t - 1);
+  for (int16_t i = 1; i <= capacity; ++i) {
+    if (types[i] != 'L') {
+      std::printf("Unknown equation type %c in pcefunc, category %d.\n", types[i], i);
+      PauseOrQuit();
+      continue;
+    }
+    float predicted = coefficient(i, 1) + coefficient(i, 2) * pdisinc.at(t) +
+                      coefficient(i, 3) * dpdis.at(t);
+    float& target = pce[sectors[i]];
+    target = adjust(i, predicted, target, 2.0f);
+  }
+  applyFixes(pce, t, 0);
+  return capacity;
+}
+
+int16_t Equation::importfunc(Vector& x) {
+  int16_t t = currentYear;
+  if (t < ForecastYear) return 0;
+  for (int16_t i = 1; i <= capacity; ++i) {
+    if (types[i] != 'L') {
+      std::printf("Unknown equation type %c in importfunc, sector %d.\n", types[i], i);
+      PauseOrQuit();
+      continue;
+    }
+    int16_t s = sectors[i];
+    float predicted = coefficient(i, 1) + coefficient(i, 2) * x[s];
+    float& target = im[s];
+    target = adjust(i, predicted, target, 2.0f);
+  }
+  applyFixes(im, t, 0);
+  return capacity;
+}

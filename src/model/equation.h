@@ -1,0 +1,61 @@
+// A set of behavioural equations read from a text file: consumption by
+// category ("pce.eqn") or imports by sector ("import.eqn").
+//
+// File layout (lines of at most 240 characters, numbers read by the tolerant
+// scanners, so a list may run on over further lines):
+//
+//   capacity maxCoefficients firstYear
+//   <label> sector type k          one block per equation
+//   column column ...              k columns in 1..maxCoefficients
+//   rho value value ...            k coefficients, in column order
+//
+// The file ends at its end or at an empty line. Only type 'L' (linear) is
+// defined. Slots and columns count from 1; index 0 of every array is unused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Vector;
+
+class Equation {
+ public:
+  std::string fileName;
+  int16_t capacity = 0;
+  int16_t maxCoefficients = 0;
+  int16_t firstYear = 0;
+  int16_t count = 0;
+  std::vector<char> types;                       // 1..capacity, ' ' for an unfilled slot
+  std::vector<float> rho;                        // 1..capacity
+  std::vector<float> residual;                   // 1..capacity
+  std::vector<std::vector<float>> coefficients;  // [1..capacity][1..maxCoefficients]
+  std::vector<int16_t> sectors;                  // 1..capacity, 0 for an unfilled slot
+
+  // Reads `name`; firstYear becomes the larger of the file's and `minFirstYear`.
+  // 0, or -1 when the file cannot be opened (the set then stays empty). Ends
+  // the program on more equations than the header announces or too many
+  // coefficients for one equation.
+  int load(const char* name, int16_t minFirstYear);
+
+  char type(int16_t i) const;
+  int16_t sector(int16_t i) const;
+  // Row of coefficients of slot i, indexed 1..maxCoefficients. Row 1 (with a
+  // message) for an i outside 1..capacity.
+  const float* coefficientsOf(int16_t i);
+
+  // The value to store for slot i given the equation's prediction and the
+  // actual value, with the rho adjustment. `r` overrides the slot's rho when
+  // |r| <= 1. Updates the residual in the final pass.
+  float adjust(int16_t i, float predicted, float actual, float r);
+
+  // Evaluates the consumption equations into `pce` for the current year.
+  int16_t pcefunc();
+  // Evaluates the import equations into `im` from the outputs `x`; 0 before
+  // ForecastYear.
+  int16_t importfunc(Vector& x);
+
+ private:
+  // Coefficient c of slot i, 0 for a column the set does not have.
+  float coefficient(int16_t i, int c) const;
+};

@@ -1,0 +1,217 @@
+#include "model/model_run.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/pauses.h"
+#include "driver/program.h"
+#include "driver/run_config.h"
+#include "fixes/macro_fixes.h"
+#include "model/model_objects.h"
+#include "model/seidel.h"
+#include "optim/coefficients.h"
+#include "store/declared_vars.h"
+#include "store/lastdata.h"
+#include "store/tseries.h"
+
+float SeidelTolerance = 1.0f;
+
+namespace {
+
+// Default number of sectors when the VAM file gives none (no AM declared).
+constexpr int16_t kDefaultSectors = 8;
+constexpr int kMaxSpins = 20;
+constexpr float kSpinTolerance = 0.5f;
+constexpr float kPriceTolerance = 0.000001f;
+// Spill rate of the cumulated investment and its normaliser.
+constexpr float kSpill = 0.2f;
+// The investment equation is equation 8 of the coefficient file.
+constexpr int kInvestmentEquation = 7;
+
+struct NamedSeries {
+  const char* name;
+  Tseries* series;
+};
+
+// The model's macro series in binding order.
+const NamedSeries kSeries[] = {
+    {"pdisinc", &pdisinc},   {"dpdis", &dpdis},       {"ub20", &ub20},       {"invtot", &invtot},
+    {"invcum", &invcum},     {"capstk", &capstk},     {"gdp", &gdp},         {"delGDP", &delGDP},
+    {"pintdivrat", &pintdivrat}, {"capinc", &capinc}, {"pintdiv", &pintdiv}, {"labinc", &labinc},
+    {"pgovtran", &pgovtran}, {"pi", &pi},             {"ptaxrat", &ptaxrat}, {"ptax", &ptax},
+    {"psavrat", &psavrat},   {"psav", &psav},         {"pcetot", &pcetot},   {"indtax", &indtax},
+    {"ginc", &ginc},         {"govtot", &govtot},     {"gsav", &gsav},       {"deprec", &deprec},
+    {"bsav", &bsav},         {"imtot", &imtot},       {"extot", &extot},     {"RoWsav", &RoWsav},
+    {"timet", &timet},
+};
+
+struct NamedVector {
+  const char* name;
+  Vector* vector;
+};
+
+// The model's vectors in declaration order.
+const NamedVector kVectors[] = {
+    {"out", &out},       {"pce", &pce},   {"gov", &gov},   {"inv", &inv},   {"ex", &ex},
+    {"im", &im},         {"fd", &fd},     {"outN", &outN}, {"pceN", &pceN}, {"govN", &govN},
+    {"invN", &invN},     {"exN", &exN},   {"imN", &imN},   {"fdN", &fdN},   {"dep", &dep},
+    {"lab", &lab},       {"cap", &cap},   {"ind", &ind},   {"va", &va},     {"depc", &depc},
+    {"labc", &labc},     {"capc", &capc}, {"indc", &indc}, {"vac", &vac},   {"pcec", &pcec},
+    {"invc", &invc},     {"govc", &govc}, {"exc", &exc},   {"imc", &imc},   {"prices", &prices},
+    {"x", &x},           {"y", &y},       {"fix", &fix},
+};
+
+// Coefficient `slot` of regression equation `eq`, 0 when the file has none.
+float RegressionCoefficient(int eq, int slot) {
+  if (eq >= equationCount || slot >= coefficientCounts[eq]) return 0.0f;
+  return coefficients[eq][slot];
+}
+
+// The year's spread of total consumption over sectors: pce is moved by the gap
+// to pcetot in the shares of the spread.
+void SpreadConsumption(int16_t t) {
+  float gap = pcetot.at(t) - pce.sum(0, 0);
+  pce = pce + gap * pceSpread;
+}
+
+}  // namespace
+
+void BindSeries() {
+  for (const NamedSeries& s : kSeries) s.series->load(s.name);
+}
+
+void CarryForward() {
+  int16_t t = currentYear;
+  for (const NamedSeries& s : kSeries) {
+    float& value = s.series->at(t);
+    if (value > -0.0000011f && value < -0.0000009f) value = s.series->at(t - 1);
+  }
+}
+
+void InvestmentEquation() {
+  int16_t t = currentYear;
+  ub20.accumulate(1.0f, kSpill);
+  invcum.accumulate(invtot.at(t - 1), kSpill);
+  capstk.at(t) = invcum.at(t) / ub20.at(t);
+  delGDP.at(t) = gdp.at(t) - gdp.at(t - 1);
+  float v = RegressionCoefficient(kInvestmentEquation, 0) * capstk.at(t) +
+            RegressionCoefficient(kInvestmentEquation, 1) * delGDP.at(t - 1) +
+            RegressionCoefficient(kInvestmentEquation, 2) * delGDP.at(t - 2);
+  setFromEquation(invtot, v, 1);
+}
+
+void MacroAccounts() {
+  int16_t t = currentYear;
+  pintdiv.at(t) = pintdivrat.at(t) * capinc.at(t);
+  pi.at(t) = labinc.at(t) + pintdiv.at(t) + pgovtran.at(t);
+  ptax.at(t) = ptaxrat.at(t) * pi.at(t);
+  pdisinc.at(t) = pi.at(t) - ptax.at(t);
+  psav.at(t) = psavrat.at(t) * pdisinc.at(t);
+  pcetot.at(t) = pdisinc.at(t) - psav.at(t);
+  ginc.at(t) = indtax.at(t) + ptax.at(t);
+  gsav.at(t) = ginc.at(t) - govtot.at(t) - pgovtran.at(t);
+  bsav.at(t) = capinc.at(t) + deprec.at(t) - pintdiv.at(t) - invtot.at(t);
+  RoWsav.at(t) = imtot.at(t) - extot.at(t);
+}
+
+void YearLoop() {
+  BindSeries();
+  SeidelTolerance = 1.0f;
+  FinalPass = 'n';
+  Vector discrepancy(AM.rows > 0 ? AM.rows : kDefaultSectors, 1, 'n', 1, 1);
+  discrepancy.fill(0.0f);
+  if (Optimize == 'n') std::printf("\n");
+
+  for (currentYear = FirstYear; currentYear <= LastYear; ++currentYear) {
+    const int16_t t = currentYear;
+    if (Optimize == 'n') std::printf("%d ", t);
+    readYear(t);
+    CarryForward();
+    vac = depc + labc + capc + indc;
+    PSeidel(AM, prices, vac, triang, kPriceTolerance);
+
+    for (int spin = 1; spin <= kMaxSpins; ++spin) {
+      float oldInvtot = invtot.at(t);
+      float oldPcetot = pcetot.at(t);
+      if (t >= ForecastYear) {
+        pceEquations.pcefunc();
+        SpreadConsumption(t);
+        InvestmentEquation();
+      }
+      inv = invtot.at(t) * invc;
+      gov = govtot.at(t) * govc;
+      ex = extot.at(t) * exc;
+      fd = pce + gov + inv + ex;
+      int k = Seidel(AM, out, fd, discrepancy, triang, SeidelTolerance);
+      imtot.at(t) = im.sum(0, 0);
+      dep = depc * out;
+      lab = labc * out;
+      cap = capc * out;
+      ind = indc * out;
+      gdp.at(t) = fd.sum(0, 0) - imtot.at(t);
+      if (t > ForecastYear) {
+        deprec.at(t) = dep.sum(0, 0);
+        labinc.at(t) = lab.sum(0, 0);
+        capinc.at(t) = cap.sum(0, 0);
+        indtax.at(t) = ind.sum(0, 0);
+        MacroAccounts();
+      }
+      float invdif = std::fabs(invtot.at(t) - oldInvtot);
+      float pcedif = std::fabs(pcetot.at(t) - oldPcetot);
+      std::printf("Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n", spin,
+                  k, pcetot.at(t), pcedif, invdif);
+      if (invdif < kSpinTolerance && pcedif < kSpinTolerance) break;
+    }
+
+    // Final pass: the equations keep the values found and advance their
+    // error adjustments; no fixes apply.
+    FinalPass = 'y';
+    if (t >= pceEquations.firstYear) pceEquations.pcefunc();
+    if (t >= importEquations.firstYear) importEquations.importfunc(out);
+    FinalPass = 'n';
+
+    FM = prices * (AM * out);
+    outN = prices * out;
+    fdN = prices * fd;
+    pceN = prices * pce;
+    invN = prices * inv;
+    exN = prices * ex;
+    imN = prices * im;
+    govN = prices * gov;
+
+    if (Optimize == 'y') {
+      advanceLags();
+    } else {
+      writeYear(t);
+      std::printf("\n");
+    }
+  }
+}
+
+void RunModel() {
+  for (const NamedVector& v : kVectors) declareVector(*v.vector, v.name, 'y', 'y');
+  declareMatrix(FM, "FM", 'y', 'y');
+  declareMatrix(AM, "AM", 'y', 'y');
+
+  // The order and the spread have one element per row of AM.
+  const int16_t sectors = AM.rows > 0 ? AM.rows : kDefaultSectors;
+  triang.resize(sectors, 1, 0, 0);
+  triang.readFromFile("triang.iv");
+  lastdata();
+  pceSpread.resize(sectors, 1, 1, 1);
+  pceSpread.readFromFile("PCESpread.dat");
+
+  pceEquations.load("pce.eqn", 0);
+  importEquations.load("import.eqn", 0);
+  if (pceEquations.firstYear > ForecastYear) pceEquations.firstYear = ForecastYear;
+
+  if (Optimize != 'n') {
+    std::printf("Optimization is not available in this build; the model runs once.\n");
+    Optimize = 'n';
+  }
+  YearLoop();
+  storeAll();
+
+  std::printf("\nThe run has finished.  Use Vesk or Vantor to view results.\n");
+  PauseOrQuit();
+}

@@ -1,0 +1,27 @@
+// The model run: declarations, the year loop, and the macro side of the model
+// (investment equation and income and saving accounts).
+#pragma once
+
+// Absolute tolerance of the output solve; 1.0 at the start of every year loop.
+extern float SeidelTolerance;
+
+// The whole run: declares the model's variables, reads the solution order, the
+// last-data years, the consumption spread and the equations, runs the year
+// loop once, writes the macro series back and pauses at the end.
+void RunModel();
+
+// Solves every year from FirstYear to LastYear. During optimisation (Optimize
+// 'y') it prints no year numbers and leaves the VAM file untouched.
+void YearLoop();
+
+// Binds the 29 macro series to the macro bank by name and reads their values.
+void BindSeries();
+
+// Replaces missing values of the current year by those of the year before.
+void CarryForward();
+
+// invtot of the current year from the capital stock and past changes of gdp.
+void InvestmentEquation();
+
+// Income and saving identities of the current year.
+void MacroAccounts();
