@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "driver/pauses.h"
 #include "driver/program.h"
@@ -63,8 +64,11 @@ const NamedVector kVectors[] = {
 
 // Coefficient `slot` of regression equation `eq`, 0 when the file has none.
 float RegressionCoefficient(int eq, int slot) {
-  if (eq >= equationCount || slot >= coefficientCounts[eq]) return 0.0f;
-  return coefficients[eq][slot];
+  if (eq >= CoefTable.equationCount || eq >= static_cast<int>(CoefTable.coefficients.size())) {
+    return 0.0f;
+  }
+  const std::vector<float>& c = CoefTable.coefficients[eq];
+  return slot < static_cast<int>(c.size()) ? c[slot] : 0.0f;
 }
 
 // The year's spread of total consumption over sectors: pce is moved by the gap

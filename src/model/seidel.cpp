@@ -59,8 +59,9 @@ inline double Dot(const float* row, const float* x, int n) {
   return s;
 }
 
+// Sectors beyond those "sectors.ttl" describes are solved by the model.
 char OutfixOf(int16_t sector) {
-  return OutfixCode(sector);
+  return static_cast<size_t>(sector) < OutfixCodes.size() ? OutfixCodes[sector] : 'e';
 }
 
 // Transposes the rows x cols matrix given by row pointers into `t`
