@@ -47,8 +47,8 @@ struct DenseModel {
 };
 
 void SetRate(benchmark::State& state, int16_t n) {
-  state.counters["FLOP/s"] = benchmark::Counter(2.0 * n * n, benchmark::Counter::kIsIterationInvariantRate,
-                                                benchmark::Counter::kIs1000);
+  state.counters["FLOP/s"] = benchmark::Counter(
+      2.0 * n * n, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 
 // The reference: y = A x row by row, one double sum per row.

@@ -88,8 +88,8 @@ int Equation::load(const char* name, int16_t minFirstYear) {
     for (int16_t& c : columns) {
       if (NextInteger(c, file.f, line, pos) < 0) break;
       if (c < 1 || c > maxCoefficients) {
-        std::printf("Equation for sector %d in %s puts a coefficient in column %d,\n", sector,
-                    name, c);
+        std::printf("Equation for sector %d in %s puts a coefficient in column %d,\n", sector, name,
+                    c);
         std::printf("which is outside the coefficient matrix.\n");
       }
     }
@@ -148,8 +148,8 @@ int16_t Equation::pcefunc() {
       PauseOrQuit();
       continue;
     }
-    float predicted = coefficient(i, 1) + coefficient(i, 2) * pdisinc.at(t) +
-                      coefficient(i, 3) * dpdis.at(t);
+    float predicted =
+        coefficient(i, 1) + coefficient(i, 2) * pdisinc.at(t) + coefficient(i, 3) * dpdis.at(t);
     float& target = pce[sectors[i]];
     target = adjust(i, predicted, target, 2.0f);
   }

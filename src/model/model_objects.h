@@ -12,8 +12,8 @@
 
 // Macro series, in binding order.
 extern Tseries pdisinc, dpdis, ub20, invtot, invcum, capstk, gdp, delGDP, pintdivrat, capinc,
-    pintdiv, labinc, pgovtran, pi, ptaxrat, ptax, psavrat, psav, pcetot, indtax, ginc, govtot,
-    gsav, deprec, bsav, imtot, extot, RoWsav, timet;
+    pintdiv, labinc, pgovtran, pi, ptaxrat, ptax, psavrat, psav, pcetot, indtax, ginc, govtot, gsav,
+    deprec, bsav, imtot, extot, RoWsav, timet;
 
 // Sector vectors, in declaration order.
 extern Vector out, pce, gov, inv, ex, im, fd, outN, pceN, govN, invN, exN, imN, fdN, dep, lab, cap,

@@ -36,14 +36,16 @@ struct NamedSeries {
 
 // The model's macro series in binding order.
 const NamedSeries kSeries[] = {
-    {"pdisinc", &pdisinc},   {"dpdis", &dpdis},       {"ub20", &ub20},       {"invtot", &invtot},
-    {"invcum", &invcum},     {"capstk", &capstk},     {"gdp", &gdp},         {"delGDP", &delGDP},
-    {"pintdivrat", &pintdivrat}, {"capinc", &capinc}, {"pintdiv", &pintdiv}, {"labinc", &labinc},
-    {"pgovtran", &pgovtran}, {"pi", &pi},             {"ptaxrat", &ptaxrat}, {"ptax", &ptax},
-    {"psavrat", &psavrat},   {"psav", &psav},         {"pcetot", &pcetot},   {"indtax", &indtax},
-    {"ginc", &ginc},         {"govtot", &govtot},     {"gsav", &gsav},       {"deprec", &deprec},
-    {"bsav", &bsav},         {"imtot", &imtot},       {"extot", &extot},     {"RoWsav", &RoWsav},
-    {"timet", &timet},
+    {"pdisinc", &pdisinc},   {"dpdis", &dpdis},     {"ub20", &ub20},
+    {"invtot", &invtot},     {"invcum", &invcum},   {"capstk", &capstk},
+    {"gdp", &gdp},           {"delGDP", &delGDP},   {"pintdivrat", &pintdivrat},
+    {"capinc", &capinc},     {"pintdiv", &pintdiv}, {"labinc", &labinc},
+    {"pgovtran", &pgovtran}, {"pi", &pi},           {"ptaxrat", &ptaxrat},
+    {"ptax", &ptax},         {"psavrat", &psavrat}, {"psav", &psav},
+    {"pcetot", &pcetot},     {"indtax", &indtax},   {"ginc", &ginc},
+    {"govtot", &govtot},     {"gsav", &gsav},       {"deprec", &deprec},
+    {"bsav", &bsav},         {"imtot", &imtot},     {"extot", &extot},
+    {"RoWsav", &RoWsav},     {"timet", &timet},
 };
 
 struct NamedVector {
@@ -53,13 +55,13 @@ struct NamedVector {
 
 // The model's vectors in declaration order.
 const NamedVector kVectors[] = {
-    {"out", &out},       {"pce", &pce},   {"gov", &gov},   {"inv", &inv},   {"ex", &ex},
-    {"im", &im},         {"fd", &fd},     {"outN", &outN}, {"pceN", &pceN}, {"govN", &govN},
-    {"invN", &invN},     {"exN", &exN},   {"imN", &imN},   {"fdN", &fdN},   {"dep", &dep},
-    {"lab", &lab},       {"cap", &cap},   {"ind", &ind},   {"va", &va},     {"depc", &depc},
-    {"labc", &labc},     {"capc", &capc}, {"indc", &indc}, {"vac", &vac},   {"pcec", &pcec},
-    {"invc", &invc},     {"govc", &govc}, {"exc", &exc},   {"imc", &imc},   {"prices", &prices},
-    {"x", &x},           {"y", &y},       {"fix", &fix},
+    {"out", &out},   {"pce", &pce},   {"gov", &gov},   {"inv", &inv},   {"ex", &ex},
+    {"im", &im},     {"fd", &fd},     {"outN", &outN}, {"pceN", &pceN}, {"govN", &govN},
+    {"invN", &invN}, {"exN", &exN},   {"imN", &imN},   {"fdN", &fdN},   {"dep", &dep},
+    {"lab", &lab},   {"cap", &cap},   {"ind", &ind},   {"va", &va},     {"depc", &depc},
+    {"labc", &labc}, {"capc", &capc}, {"indc", &indc}, {"vac", &vac},   {"pcec", &pcec},
+    {"invc", &invc}, {"govc", &govc}, {"exc", &exc},   {"imc", &imc},   {"prices", &prices},
+    {"x", &x},       {"y", &y},       {"fix", &fix},
 };
 
 // Coefficient `slot` of regression equation `eq`, 0 when the file has none.
@@ -162,8 +164,8 @@ void YearLoop() {
       }
       float invdif = std::fabs(invtot.at(t) - oldInvtot);
       float pcedif = std::fabs(pcetot.at(t) - oldPcetot);
-      std::printf("Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n", spin,
-                  k, pcetot.at(t), pcedif, invdif);
+      std::printf("Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n", spin, k,
+                  pcetot.at(t), pcedif, invdif);
       if (invdif < kSpinTolerance && pcedif < kSpinTolerance) break;
     }
 

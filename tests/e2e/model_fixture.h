@@ -23,18 +23,18 @@ namespace model_e2e {
 
 inline const std::vector<std::string>& VectorNames() {
   static const std::vector<std::string> names = {
-      "out",  "pce",  "gov",  "inv",  "ex",   "im",   "fd",   "outN", "pceN", "govN", "invN",
-      "exN",  "imN",  "fdN",  "dep",  "lab",  "cap",  "ind",  "va",   "depc", "labc", "capc",
-      "indc", "vac",  "pcec", "invc", "govc", "exc",  "imc",  "prices", "x",  "y",    "fix"};
+      "out",  "pce", "gov",  "inv",  "ex",   "im",  "fd",  "outN",   "pceN", "govN", "invN",
+      "exN",  "imN", "fdN",  "dep",  "lab",  "cap", "ind", "va",     "depc", "labc", "capc",
+      "indc", "vac", "pcec", "invc", "govc", "exc", "imc", "prices", "x",    "y",    "fix"};
   return names;
 }
 
 inline const std::vector<std::string>& SeriesNames() {
   static const std::vector<std::string> names = {
-      "pdisinc", "dpdis",  "ub20",    "invtot", "invcum", "capstk",   "gdp",     "delGDP",
-      "pintdivrat", "capinc", "pintdiv", "labinc", "pgovtran", "pi",   "ptaxrat", "ptax",
-      "psavrat", "psav",   "pcetot",  "indtax", "ginc",   "govtot",   "gsav",    "deprec",
-      "bsav",    "imtot",  "extot",   "RoWsav", "timet"};
+      "pdisinc",    "dpdis",  "ub20",    "invtot", "invcum",   "capstk", "gdp",     "delGDP",
+      "pintdivrat", "capinc", "pintdiv", "labinc", "pgovtran", "pi",     "ptaxrat", "ptax",
+      "psavrat",    "psav",   "pcetot",  "indtax", "ginc",     "govtot", "gsav",    "deprec",
+      "bsav",       "imtot",  "extot",   "RoWsav", "timet"};
   return names;
 }
 
@@ -52,7 +52,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
 
 inline float GetFloat(const std::string& bytes, size_t at) {
   uint32_t u = 0;
-  for (int k = 0; k < 4; ++k) u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + k))) << (8 * k);
+  for (int k = 0; k < 4; ++k)
+    u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + k))) << (8 * k);
   float f;
   std::memcpy(&f, &u, 4);
   return f;
@@ -139,7 +140,8 @@ class ModelFolder {
 
   RunResult Run() const {
     RunResult r;
-    std::string command = "cd '" + dir + "' && '" KIVO_BIN "' run.cfg < /dev/null > stdout.txt 2> stderr.txt";
+    std::string command =
+        "cd '" + dir + "' && '" KIVO_BIN "' run.cfg < /dev/null > stdout.txt 2> stderr.txt";
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = ReadFile(Path("stdout.txt"));
@@ -152,8 +154,8 @@ class ModelFolder {
     if (vamBytes.empty()) vamBytes = ReadFile(Path("model.vam"));
     int e = layout.find(name);
     EXPECT_GE(e, 0) << name;
-    size_t at = static_cast<size_t>(layout.startpsn()) +
-                4 * layout.valueIndex(e, year - kVamFirst, k);
+    size_t at =
+        static_cast<size_t>(layout.startpsn()) + 4 * layout.valueIndex(e, year - kVamFirst, k);
     return GetFloat(vamBytes, at);
   }
   float Vec(const std::string& name, int year, int i) { return Vam(name, year, i); }
@@ -320,7 +322,8 @@ class ModelFolder {
       std::vector<double> x = Solve(rhs);
       int out = layout.find("out");
       for (int i = 1; i <= n; ++i) {
-        if (outfix[i - 1] == 'e') records[layout.valueIndex(out, y, i)] = static_cast<float>(x[i - 1]);
+        if (outfix[i - 1] == 'e')
+          records[layout.valueIndex(out, y, i)] = static_cast<float>(x[i - 1]);
       }
     }
     std::string err;

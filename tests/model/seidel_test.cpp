@@ -129,7 +129,11 @@ TEST_F(SeidelTest, StopsOnTheToleranceOrTheRelativeChange) {
       // Sector 1 moves by one float step of 1 (relative 1.2e-7), then sector 2
       // moves more on a value below 0.001: the relative change of sector 1
       // stays and ends the solve although 0.0009 is above the tolerance.
-      {"relative change kept from an earlier sector", {1, 0, 0}, {1.0000001f, 0.0009f, 0}, 1e-5f, 1},
+      {"relative change kept from an earlier sector",
+       {1, 0, 0},
+       {1.0000001f, 0.0009f, 0},
+       1e-5f,
+       1},
       // A change only on a value below 0.001 measures no relative change.
       {"no relative change measured", {0, 0, 0}, {0, 0.0009f, 0}, 1e-5f, 2},
   };
