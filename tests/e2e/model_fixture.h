@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -140,8 +141,9 @@ class ModelFolder {
 
   RunResult Run() const {
     RunResult r;
-    std::string command =
-        "cd '" + dir + "' && '" KIVO_BIN "' run.cfg < /dev/null > stdout.txt 2> stderr.txt";
+    std::string command = "cd '" + dir +
+                          "' && setsid timeout 60 '" KIVO_BIN
+                          "' run.cfg < /dev/null > stdout.txt 2> stderr.txt";
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = ReadFile(Path("stdout.txt"));
@@ -330,7 +332,20 @@ class ModelFolder {
     EXPECT_TRUE(WriteVamFile(Path("model.vam"), layout, records, &err)) << err;
   }
 
-  void WriteBank();
+  void WriteBank() {
+    VeskBankImage bank;
+    bank.baseYear = kBankBase;
+    bank.periods = kObservations;
+    bank.title = "macro test";
+    for (const std::string& name : SeriesNames()) {
+      VeskSeriesImage s;
+      s.name = name;
+      s.values = series[name];
+      bank.series.push_back(s);
+    }
+    std::string err;
+    EXPECT_TRUE(WriteVeskBank(Path("macro"), bank, &err)) << err;
+  }
   std::string vamBytes, bankBytes;
 };
 
