@@ -20,6 +20,7 @@
 //  13  the consumption spread             one Vector ("PCESpread.dat")
 //  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
 #include "driver/program.h"
+#include "model/model_objects.h"
 #include "store/declared_vars.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
@@ -41,11 +42,20 @@ VeskDate SpareDate;
 // --- 7 the vector fix bank
 // --- 8 the group definitions
 // --- 9 the model's macro series
+Tseries pdisinc, dpdis, ub20, invtot, invcum, capstk, gdp, delGDP, pintdivrat, capinc, pintdiv,
+    labinc, pgovtran, pi, ptaxrat, ptax, psavrat, psav, pcetot, indtax, ginc, govtot, gsav, deprec,
+    bsav, imtot, extot, RoWsav, timet;
 // --- 10 the model's vectors
+Vector out, pce, gov, inv, ex, im, fd, outN, pceN, govN, invN, exN, imN, fdN, dep, lab, cap, ind,
+    va, depc, labc, capc, indc, vac, pcec, invc, govc, exc, imc, prices, x, y, fix;
 // --- 11 the model's matrices
+Matrix FM, AM, spareMatrix;
 // --- 12 the triangular order
+IVector triang;
 // --- 13 the consumption spread
+Vector pceSpread;
 // --- 14 the behavioural equations
+Equation pceEquations, importEquations;
 
 // Program-wide scalars.
 std::string ConfigFileName;
