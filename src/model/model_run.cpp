@@ -194,7 +194,7 @@ void YearLoop() {
   }
 }
 
-void RunModel() {
+void LoadModel() {
   for (const NamedVector& v : kVectors) declareVector(*v.vector, v.name, 'y', 'y');
   declareMatrix(FM, "FM", 'y', 'y');
   declareMatrix(AM, "AM", 'y', 'y');
@@ -210,8 +210,12 @@ void RunModel() {
   pceEquations.load("pce.eqn", 0);
   importEquations.load("import.eqn", 0);
   if (pceEquations.firstYear > ForecastYear) pceEquations.firstYear = ForecastYear;
+}
 
+void RunModel() {
+  LoadModel();
   if (Optimize != 'n') {
+    // The optimiser is not part of this program yet: the model runs once.
     std::printf("Optimization is not available in this build; the model runs once.\n");
     Optimize = 'n';
   }

@@ -10,6 +10,11 @@ extern float SeidelTolerance;
 // loop once, writes the macro series back and pauses at the end.
 void RunModel();
 
+// The first steps of the run: declares the model's variables against the VAM
+// file and reads "triang.iv", "lastdata", "PCESpread.dat", "pce.eqn" and
+// "import.eqn". The order and the spread get one element per row of AM.
+void LoadModel();
+
 // Solves every year from FirstYear to LastYear. During optimisation (Optimize
 // 'y') it prints no year numbers and leaves the VAM file untouched.
 void YearLoop();

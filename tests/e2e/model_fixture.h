@@ -121,7 +121,7 @@ class ModelFolder {
     std::string titles;
     for (int i = 1; i <= n; ++i) {
       char line[64];
-      std::snprintf(line, sizeof line, "Sector %-9d%c Title %d\n", i, outfix[i - 1], i);
+      std::snprintf(line, sizeof line, "Sector %-10d%c Title %d\n", i, outfix[i - 1], i);
       titles += line;
     }
     WriteText(Path("sectors.ttl"), titles);

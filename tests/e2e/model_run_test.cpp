@@ -2,6 +2,7 @@
 // recomputes what the model must satisfy from the files the run wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -29,15 +30,15 @@ std::string YearBlock(const std::string& out, int year) {
   return out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// out = AM out + fd - im for the sectors the model solves; the tolerance of
-// the output solve is 1 on the largest change of its last sweep.
+// out = AM out + fd - im for the sectors the model solves; the output solve
+// stops on a largest change below 1 or a relative change below 1e-6.
 void ExpectOutputsSolved(ModelFolder& m, int year) {
   SCOPED_TRACE(year);
   for (int i = 1; i <= m.n; ++i) {
     if (m.outfix[i - 1] != 'e') continue;
     double rhs = m.Vec("fd", year, i) - m.Vec("im", year, i);
     for (int k = 1; k <= m.n; ++k) rhs += double(m.Mat("AM", year, i, k)) * m.Vec("out", year, k);
-    EXPECT_NEAR(m.Vec("out", year, i), rhs, 1.0) << "sector " << i;
+    EXPECT_NEAR(m.Vec("out", year, i), rhs, std::max(1.0, 1e-5 * std::fabs(rhs))) << "sector " << i;
   }
 }
 
@@ -114,7 +115,14 @@ void ExpectInvestment(ModelFolder& m, int year) {
   EXPECT_NEAR(b("ub20", year), 0.8 * b("ub20", year - 1) + 1, 1e-4);
   EXPECT_NEAR(b("invcum", year), 0.8 * b("invcum", year - 1) + b("invtot", year - 1), 1e-2);
   EXPECT_NEAR(b("capstk", year), b("invcum", year) / b("ub20", year), 1e-3);
-  EXPECT_NEAR(b("delGDP", year), b("gdp", year) - b("gdp", year - 1), 1e-2);
+  // delGDP is taken before the spin solves gdp again: in the forecast year,
+  // which converges at once, from the bank's gdp; later from the spin before
+  // the last, which the settled spins leave close to the final gdp.
+  if (year == m.forecastYear) {
+    EXPECT_NEAR(b("delGDP", year), m.SeriesAt("gdp", year) - b("gdp", year - 1), 1e-2);
+  } else {
+    EXPECT_NEAR(b("delGDP", year), b("gdp", year) - b("gdp", year - 1), 2.0);
+  }
   if (year > m.forecastYear) {
     double v =
         m.b1 * b("capstk", year) + m.b2 * b("delGDP", year - 1) + m.b3 * b("delGDP", year - 2);
