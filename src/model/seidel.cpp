@@ -25,7 +25,7 @@ constexpr double kRelativeFloor = 0.001;
 // over contiguous floats without a bounds check per element.
 void RowPointers(Matrix& A, std::vector<const float*>& rows) {
   rows.resize(A.rowTable.size());
-  for (size_t r = 0; r < rows.size(); ++r) rows[r] = A.rowTable[r].get();
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = A.rowTable[r];
 }
 
 int Max(int a, int b) {
