@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "driver/console.h"
-#include "store/declared_vars.h"
-#include "store/tseries.h"
 
 namespace {
 
@@ -21,12 +19,11 @@ int WaitKey(const char* prompt) {
   return key;
 }
 
-// Writes every declared model variable into the current year of the VAM file
-// and every bound macro series to the macro bank.
-void SaveYearAndSeries() {
-  writeYear(currentYear);
-  storeAll();
-}
+// SAVE HOOK: writes every declared model variable into the current year of the
+// VAM file (writeYear(currentYear)) and every bound macro series to the macro
+// bank (storeAll). Filled in when the model's year transfer and the macro bank
+// land; until then there is nothing to save and nothing is printed.
+void SaveYearAndSeries() {}
 
 }  // namespace
 
