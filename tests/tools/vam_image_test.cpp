@@ -1,0 +1,144 @@
+#include "vam_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A vector of 3, a row vector of 4 and a 2 x 3 matrix over 2000-2002.
+VamImage SmallImage() {
+  VamImage image;
+  image.layout.firstYear = 2000;
+  image.layout.lastYear = 2002;
+  image.layout.title = "small";
+  VamEntrySpec out;
+  out.name = "out";
+  out.rows = 3;
+  out.rowStub = "sectors";
+  VamEntrySpec row;
+  row.name = "rowv";
+  row.cols = 4;
+  VamEntrySpec am;
+  am.name = "AM";
+  am.rows = 2;
+  am.cols = 3;
+  am.type = 'm';
+  image.layout.entries = {out, row, am};
+  image.records.assign(static_cast<size_t>(image.layout.years() * image.layout.nnpy()), 0.0f);
+  return image;
+}
+
+std::vector<CsvRecord> Csv(const std::string& text) {
+  std::vector<CsvRecord> records;
+  std::string err;
+  EXPECT_TRUE(ParseCsv(text, "d.csv", &records, &err)) << err;
+  return records;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+const char* kData =
+    "name,year,row,1,2,3,4\n"
+    "out,2000,,0.1,0.2,0.3\n"
+    "out,2002,,1e-7,-3.4028235e38,123456.79\n"
+    "rowv,2001,,1,2,3,4\n"
+    "AM,2001,2,0.33333334,-0,7.0e-45\n"
+    "AM,2001,1,5,6,7,\n";
+
+TEST(VamImage, CsvValuesLandInTheirPlaces) {
+  VamImage image = SmallImage();
+  std::string err;
+  ASSERT_TRUE(ApplyVamCsv(Csv(kData), "d.csv", &image, &err)) << err;
+  // Record of 3 + 4 + 6 = 13 values a year.
+  EXPECT_EQ(image.records[0], 0.1f);
+  EXPECT_EQ(image.records[2], 0.3f);
+  EXPECT_EQ(image.records[13 + 3], 1.0f);
+  EXPECT_EQ(image.records[13 + 7], 5.0f);
+  EXPECT_EQ(image.records[13 + 7 + 3], 0.33333334f);
+  EXPECT_EQ(image.records[26 + 2], 123456.79f);
+}
+
+TEST(VamImage, CsvAndFileRoundTripsKeepEveryBit) {
+  VamImage image = SmallImage();
+  std::string err;
+  ASSERT_TRUE(ApplyVamCsv(Csv(kData), "d.csv", &image, &err)) << err;
+
+  VamImage again = SmallImage();
+  std::string csv = VamCsv(image, {}, 2000, 2002);
+  ASSERT_TRUE(ApplyVamCsv(Csv(csv), "e.csv", &again, &err)) << err;
+  EXPECT_TRUE(SameBits(image.records, again.records));
+  EXPECT_EQ(VamCsv(again, {}, 2000, 2002), csv);
+
+  VamImage decoded;
+  std::vector<uint8_t> bytes = VamFileBytes(image.layout, image.records);
+  ASSERT_TRUE(DecodeVamFile(bytes, "f.vam", &decoded, &err)) << err;
+  EXPECT_TRUE(SameBits(image.records, decoded.records));
+  EXPECT_EQ(decoded.layout.title, "small");
+  ASSERT_EQ(decoded.layout.entries.size(), 3u);
+  EXPECT_EQ(decoded.layout.entries[0].rowStub, "sectors");
+  EXPECT_EQ(decoded.layout.entries[2].type, 'm');
+  EXPECT_EQ(VamFileBytes(decoded.layout, decoded.records), bytes);
+}
+
+TEST(VamImage, ExportChoosesEntriesAndYears) {
+  VamImage image = SmallImage();
+  std::string err;
+  ASSERT_TRUE(ApplyVamCsv(Csv(kData), "d.csv", &image, &err)) << err;
+  EXPECT_EQ(VamCsv(image, {2}, 2001, 2001),
+            "name,year,row,1,2,3\r\nAM,2001,1,5,6,7\r\nAM,2001,2,0.33333334,-0,7e-45\r\n");
+}
+
+TEST(VamImage, MalformedCsvNamesThePlaceAndChangesNothing) {
+  struct Case {
+    const char* text;
+    const char* err;
+  } cases[] = {
+      {"name,yr,row,1\n", "d.csv:1:6: the header begins name,year,row"},
+      {"name,year,row,1,3\n", "d.csv:1:17: expected the column number 2"},
+      {"name,year,row,1,2,3\nout,2000,,1,2,x\n", "d.csv:2:15: expected a number"},
+      {"name,year,row,1,2,3\nout,2000,,1,2\n", "d.csv:2:13: out takes 3 values on a line, found 2"},
+      {"name,year,row,1,2,3,4\nout,2000,,1,2,3,4\n",
+       "d.csv:2:17: out takes 3 values on a line, found 4"},
+      {"name,year,row,1,2,3\nxx,2000,,1,2,3\n", "d.csv:2:1: no entry named xx"},
+      {"name,year,row,1,2,3\nout,1999,,1,2,3\n", "d.csv:2:5: the year must lie in 2000-2002"},
+      {"name,year,row,1,2,3\nout,2000,1,1,2,3\n",
+       "d.csv:2:10: out is a vector: leave the row empty"},
+      {"name,year,row,1,2,3\nAM,2000,3,1,2,3\n",
+       "d.csv:2:9: AM is a matrix: the row must be a number from 1 to 2"},
+      {"name,year,row,1,2,3\nAM,2000,,1,2,3\n",
+       "d.csv:2:9: AM is a matrix: the row must be a number from 1 to 2"},
+      {"name,year,row,1,2\nout,2000,,1,2\n",
+       "d.csv:2:1: out needs 3 value columns but the header has 2"},
+      {"name,year,row,1,2,3\nout,2000,,1,2,3\nout,2000,,4,5,6\n",
+       "d.csv:3:1: these values were given before, on line 2"},
+      {"name,year,row,1,2,3\nout,2000,,1,2,3,9\n",
+       "d.csv:2:17: more fields than the header has columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    VamImage image = SmallImage();
+    image.records[0] = 42.0f;
+    std::vector<float> before = image.records;
+    std::string err;
+    EXPECT_FALSE(ApplyVamCsv(Csv(c.text), "d.csv", &image, &err));
+    EXPECT_EQ(err, c.err);
+    EXPECT_TRUE(SameBits(image.records, before));
+  }
+}
+
+TEST(VamImage, CutFilesAreRefused) {
+  VamImage image = SmallImage();
+  std::vector<uint8_t> bytes = VamFileBytes(image.layout, image.records);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    VamImage decoded;
+    std::string err;
+    EXPECT_FALSE(DecodeVamFile(cut, "f.vam", &decoded, &err)) << n;
+    EXPECT_EQ(err.rfind("f.vam: ", 0), 0u) << err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,759 @@
+// kivo-data: makes every input file of a Kivo run from text and reads every
+// output back as text.
+//
+// Exit status: 0 done, 1 a file could not be read or written or its contents
+// are malformed (nothing is changed then), 2 a usage error.
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank_image.h"
+#include "csv.h"
+#include "file_util.h"
+#include "fix_bank_writer.h"
+#include "group_list.h"
+#include "groups_writer.h"
+#include "layout.h"
+#include "text_table.h"
+#include "vam_image.h"
+#include "vam_writer.h"
+#include "vesk_writer.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct OptionSpec {
+  const char* name;  // without the leading "--"
+  bool takesValue;
+};
+
+struct Command;
+
+// The parsed command line of one subcommand.
+struct Invocation {
+  const Command* command = nullptr;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> options;
+
+  bool has(const char* name) const { return options.count(name) != 0; }
+  std::string get(const char* name, const std::string& fallback = "") const {
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+  }
+};
+
+struct Command {
+  const char* group;
+  const char* name;
+  const char* synopsis;
+  const char* summary;
+  const char* details;
+  std::vector<OptionSpec> options;
+  size_t minArgs;
+  size_t maxArgs;
+  int (*run)(const Invocation&);
+};
+
+const std::vector<Command>& Commands();
+
+std::string Usage(const Command& c) {
+  return std::string("usage: kivo-data ") + c.group + " " + c.name + " " + c.synopsis + "\n";
+}
+
+int UsageError(const Command& c, const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kivo-data %s %s: %s\n%sTry 'kivo-data %s %s --help'.\n", c.group, c.name,
+               message.c_str(), Usage(c).c_str(), c.group, c.name);
+  return kUsage;
+}
+
+int Failure(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kivo-data: %s\n", message.c_str());
+  return kFailed;
+}
+
+void PrintHelp(const Command& c) {
+  std::printf("%s\n%s\n%s", Usage(c).c_str(), c.summary, c.details);
+}
+
+void PrintOverview(FILE* out) {
+  std::fprintf(out,
+               "usage: kivo-data COMMAND SUBCOMMAND [ARGUMENTS] [OPTIONS]\n\n"
+               "Makes the input files of a Kivo run from text and shows its results.\n\n");
+  for (const Command& c : Commands())
+    std::fprintf(out, "  kivo-data %s %s %s\n      %s\n", c.group, c.name, c.synopsis, c.summary);
+  std::fprintf(out, "\n'kivo-data COMMAND SUBCOMMAND --help' describes one of them.\n");
+}
+
+// Splits "--name=value", "--name value" and positional arguments.
+int ParseInvocation(const Command& c, int argc, char** argv, Invocation* inv, bool* help) {
+  inv->command = &c;
+  bool positionalOnly = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (positionalOnly || a.size() < 2 || a[0] != '-' || a == "-") {
+      inv->args.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      positionalOnly = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      *help = true;
+      return kOk;
+    }
+    if (a.compare(0, 2, "--") != 0) return UsageError(c, "unknown option " + a);
+    std::string name = a.substr(2), value;
+    bool inlineValue = false;
+    size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      inlineValue = true;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : c.options)
+      if (name == o.name) spec = &o;
+    if (!spec) return UsageError(c, "unknown option --" + name);
+    if (spec->takesValue && !inlineValue) {
+      if (i + 1 >= argc) return UsageError(c, "--" + name + " needs a value");
+      value = argv[++i];
+    } else if (!spec->takesValue && inlineValue) {
+      return UsageError(c, "--" + name + " takes no value");
+    }
+    if (inv->options.count(name)) return UsageError(c, "--" + name + " given twice");
+    inv->options[name] = value;
+  }
+  if (inv->args.size() < c.minArgs) return UsageError(c, "missing arguments");
+  if (inv->args.size() > c.maxArgs) return UsageError(c, "too many arguments");
+  return kOk;
+}
+
+// An integer option within [lo, hi]; status kUsage after a usage error.
+int IntegerOption(const Invocation& inv, const char* name, long lo, long hi, long* value) {
+  if (!inv.has(name)) return kOk;
+  if (!ParseInteger(inv.get(name), lo, hi, value))
+    return UsageError(*inv.command, std::string("--") + name + " must be a whole number from " +
+                                        std::to_string(lo) + " to " + std::to_string(hi));
+  return kOk;
+}
+
+// The --from and --to years within [first, last].
+int YearRange(const Invocation& inv, int first, int last, int* from, int* to) {
+  long f = first, t = last;
+  if (IntegerOption(inv, "from", first, last, &f) != kOk) return kUsage;
+  if (IntegerOption(inv, "to", first, last, &t) != kOk) return kUsage;
+  if (t < f) return UsageError(*inv.command, "--to is before --from");
+  *from = static_cast<int>(f);
+  *to = static_cast<int>(t);
+  return kOk;
+}
+
+int Decimals(const Invocation& inv, int* decimals) {
+  long d = -1;
+  if (IntegerOption(inv, "decimals", 0, 9, &d) != kOk) return kUsage;
+  *decimals = static_cast<int>(d);
+  return kOk;
+}
+
+// Writes text to --output, or to standard output without one.
+int Emit(const Invocation& inv, const std::string& text) {
+  if (!inv.has("output")) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kOk;
+  }
+  PendingFiles files;
+  files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
+  std::string err;
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+bool ReadCsvFiles(const std::vector<std::string>& paths,
+                  std::vector<std::vector<CsvRecord>>* tables, std::string* err) {
+  for (const std::string& p : paths) {
+    tables->emplace_back();
+    if (!ReadCsvFile(p, &tables->back(), err)) return false;
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The VAM file's name with ".vam" added when its file name has no '.'.
+std::string VamPath(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  return dot == std::string::npos ? name + ".vam" : name;
+}
+
+// The base name of the VAM file's companion bank: the path without its extension.
+std::string CompanionBase(const std::string& vamPath) {
+  size_t slash = vamPath.rfind('/');
+  size_t dot = vamPath.find('.', slash == std::string::npos ? 0 : slash + 1);
+  return dot == std::string::npos ? vamPath : vamPath.substr(0, dot);
+}
+
+void AddVamImage(PendingFiles* files, const std::string& path, const VamImage& image) {
+  files->Add(path, VamFileBytes(image.layout, image.records));
+}
+
+// ---------------------------------------------------------------- vam
+
+int VamCreate(const Invocation& inv) {
+  const std::string path = VamPath(inv.args[0]);
+  Layout layout;
+  std::string err;
+  if (!ReadLayoutFile(inv.args[1], &layout, &err)) return Failure(err);
+  VamImage image;
+  image.layout.firstYear = layout.firstYear;
+  image.layout.lastYear = layout.lastYear;
+  image.layout.title = layout.title;
+  image.layout.packedNames = layout.packedNames;
+  for (const LayoutEntry& e : layout.entries) {
+    VamEntrySpec spec;
+    spec.name = e.name;
+    spec.rows = e.rows;
+    spec.cols = e.cols;
+    spec.lags = e.lags;
+    spec.type = e.type;
+    spec.rowStub = e.rowStub;
+    spec.colStub = e.colStub;
+    image.layout.entries.push_back(spec);
+  }
+  image.records.assign(
+      static_cast<size_t>(image.layout.years()) * static_cast<size_t>(image.layout.nnpy()), 0.0f);
+  std::vector<std::string> csvPaths(inv.args.begin() + 2, inv.args.end());
+  std::vector<std::vector<CsvRecord>> tables;
+  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
+  PendingFiles files;
+  AddVamImage(&files, path, image);
+  // Packed matrices start empty in their own files beside the VAM file.
+  for (const VamEntrySpec& e : image.layout.entries) {
+    if (e.type != 'p') continue;
+    PackedMatrixSpec spec;
+    spec.title = e.name;
+    spec.firstYear = layout.firstYear;
+    spec.lastYear = layout.lastYear;
+    spec.rows = e.rows;
+    spec.cols = e.cols;
+    files.Add(DirectoryOf(path) + layout.packedNames[static_cast<size_t>(e.lags)],
+              PackedMatrixBytes(spec));
+  }
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+int VamImport(const Invocation& inv) {
+  const std::string path = VamPath(inv.args[0]);
+  VamImage image;
+  std::string err;
+  if (!ReadVamImage(path, &image, &err)) return Failure(err);
+  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
+  std::vector<std::vector<CsvRecord>> tables;
+  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
+  PendingFiles files;
+  AddVamImage(&files, path, image);
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+int VamList(const Invocation& inv) {
+  const std::string path = VamPath(inv.args[0]);
+  VamImage image;
+  std::string err;
+  if (!ReadVamImage(path, &image, &err)) return Failure(err);
+  const VamLayout& l = image.layout;
+  std::printf("%s: %s\nyears %d-%d, %zu entries, %d values a year\n", path.c_str(), l.title.c_str(),
+              image.firstYear(), image.lastYear(), l.entries.size(), l.nnpy());
+  if (!l.packedNames.empty()) {
+    std::printf("packed files:");
+    for (size_t k = 0; k < l.packedNames.size(); ++k)
+      std::printf(" %zu=%s", k, l.packedNames[k].c_str());
+    std::printf("\n");
+  }
+  std::vector<std::vector<std::string>> rows = {
+      {"#", "name", "rows", "cols", "lags", "type", "row stub", "column stub"}};
+  for (size_t i = 0; i < l.entries.size(); ++i) {
+    const VamEntrySpec& e = l.entries[i];
+    rows.push_back({std::to_string(i + 1), e.name, std::to_string(e.rows), std::to_string(e.cols),
+                    std::to_string(e.lags), std::string(1, e.type), e.rowStub, e.colStub});
+  }
+  std::printf("%s", FormatTable(rows, {1, 5, 6, 7}).c_str());
+  return kOk;
+}
+
+// One column group of a show table: a name with an optional ":K" or ":R:C" or ":sum".
+struct ShowColumn {
+  std::string heading;
+  std::vector<float> values;  // one per year from..to; the missing value where there is none
+};
+
+int ParseIndex(const Command& c, const std::string& spec, const std::string& text, long hi,
+               long* value) {
+  if (!ParseInteger(text, 1, hi, value))
+    return UsageError(
+        c, "in " + spec + ": " + text + " is not a number from 1 to " + std::to_string(hi));
+  return kOk;
+}
+
+int VamShow(const Invocation& inv) {
+  const Command& c = *inv.command;
+  const std::string path = VamPath(inv.args[0]);
+  VamImage image;
+  std::string err;
+  if (!ReadVamImage(path, &image, &err)) return Failure(err);
+  int from, to, decimals;
+  if (YearRange(inv, image.firstYear(), image.lastYear(), &from, &to) != kOk) return kUsage;
+  if (Decimals(inv, &decimals) != kOk) return kUsage;
+  VeskBankImage companion;
+  bool haveCompanion = false;
+  const std::string companionBase = CompanionBase(path);
+  if (FileExists(companionBase + ".bnk")) {
+    if (!ReadVeskBankImage(companionBase, &companion, &err)) return Failure(err);
+    haveCompanion = true;
+  }
+  const VamLayout& l = image.layout;
+  std::vector<ShowColumn> columns;
+  auto value = [&](int entry, int year, size_t k) {
+    return image.records[l.valueIndex(entry, year - image.firstYear(), 1) + k];
+  };
+  for (size_t a = 1; a < inv.args.size(); ++a) {
+    const std::string& spec = inv.args[a];
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+      size_t colon = spec.find(':', start);
+      parts.push_back(spec.substr(start, colon - start));
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+    if (parts.size() > 3 || parts[0].empty())
+      return UsageError(c, "cannot read " + spec + ": give NAME, NAME:K, NAME:R:C or NAME:sum");
+    int entry = l.find(parts[0]);
+    if (entry < 0) {
+      int s = haveCompanion ? FindSeries(companion, parts[0]) : -1;
+      if (s < 0 || parts.size() > 1)
+        return Failure(
+            path + " has no entry named " + parts[0] +
+            (haveCompanion ? " and " + companionBase + ".bnk no series of that name" : ""));
+      ShowColumn col{parts[0], {}};
+      const VeskSeriesImage& series = companion.series[static_cast<size_t>(s)];
+      for (int y = from; y <= to; ++y) {
+        size_t at = static_cast<size_t>(y - companion.baseYear);
+        col.values.push_back(y >= companion.baseYear && at < series.values.size()
+                                 ? series.values[at]
+                                 : kMissingValue);
+      }
+      columns.push_back(std::move(col));
+      continue;
+    }
+    const VamEntrySpec& e = l.entries[static_cast<size_t>(entry)];
+    if (e.type == 'p') return Failure(e.name + " is a packed matrix; kivo-data cannot show it");
+    bool matrix = IsMatrixEntry(e);
+    auto addColumn = [&](const std::string& heading, size_t k) {
+      ShowColumn col{heading, {}};
+      for (int y = from; y <= to; ++y) col.values.push_back(value(entry, y, k));
+      columns.push_back(std::move(col));
+    };
+    if (parts.size() == 2 && parts[1] == "sum") {
+      if (matrix) return UsageError(c, e.name + " is a matrix: :sum adds a vector's elements");
+      ShowColumn col{spec, {}};
+      for (int y = from; y <= to; ++y) {
+        double s = 0;
+        for (int k = 0; k < e.values(); ++k) s += value(entry, y, static_cast<size_t>(k));
+        col.values.push_back(static_cast<float>(s));
+      }
+      columns.push_back(std::move(col));
+      continue;
+    }
+    if (!matrix) {
+      if (parts.size() == 3)
+        return UsageError(c, e.name + " is a vector: give " + e.name + " or " + e.name + ":K");
+      if (parts.size() == 1) {
+        for (int k = 1; k <= e.values(); ++k)
+          addColumn(e.name + ":" + std::to_string(k), static_cast<size_t>(k - 1));
+        continue;
+      }
+      long k;
+      if (ParseIndex(c, spec, parts[1], e.values(), &k) != kOk) return kUsage;
+      addColumn(spec, static_cast<size_t>(k - 1));
+      continue;
+    }
+    if (parts.size() == 1)
+      return UsageError(c, e.name + " is a matrix: give a row (" + e.name + ":1) or an element (" +
+                               e.name + ":1:2)");
+    long r;
+    if (ParseIndex(c, spec, parts[1], e.rows, &r) != kOk) return kUsage;
+    size_t rowStart = static_cast<size_t>(r - 1) * static_cast<size_t>(e.cols);
+    if (parts.size() == 2) {
+      for (int k = 1; k <= e.cols; ++k)
+        addColumn(e.name + ":" + parts[1] + ":" + std::to_string(k),
+                  rowStart + static_cast<size_t>(k - 1));
+      continue;
+    }
+    long k;
+    if (ParseIndex(c, spec, parts[2], e.cols, &k) != kOk) return kUsage;
+    addColumn(spec, rowStart + static_cast<size_t>(k - 1));
+  }
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
+  for (const ShowColumn& col : columns) rows[0].push_back(col.heading);
+  for (int y = from; y <= to; ++y) {
+    std::vector<std::string> row = {std::to_string(y)};
+    for (const ShowColumn& col : columns) {
+      float v = col.values[static_cast<size_t>(y - from)];
+      row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
+    }
+    rows.push_back(std::move(row));
+  }
+  std::printf("%s", FormatTable(rows).c_str());
+  return kOk;
+}
+
+int VamExport(const Invocation& inv) {
+  const std::string path = VamPath(inv.args[0]);
+  VamImage image;
+  std::string err;
+  if (!ReadVamImage(path, &image, &err)) return Failure(err);
+  int from, to;
+  if (YearRange(inv, image.firstYear(), image.lastYear(), &from, &to) != kOk) return kUsage;
+  std::vector<int> entries;
+  for (size_t a = 1; a < inv.args.size(); ++a) {
+    int e = image.layout.find(inv.args[a]);
+    if (e < 0) return Failure(path + " has no entry named " + inv.args[a]);
+    entries.push_back(e);
+  }
+  return Emit(inv, VamCsv(image, entries, from, to));
+}
+
+// ---------------------------------------------------------------- bank
+
+int BankCreate(const Invocation& inv) {
+  const Command& c = *inv.command;
+  const std::string base = BankBaseName(inv.args[0]);
+  if (!inv.has("base-year")) return UsageError(c, "--base-year is required");
+  if (!inv.has("periods")) return UsageError(c, "--periods is required");
+  long baseYear = 0, periods = 0;
+  if (IntegerOption(inv, "base-year", 1900, 9999, &baseYear) != kOk) return kUsage;
+  if (IntegerOption(inv, "periods", 1, 5000, &periods) != kOk) return kUsage;
+  std::string title = inv.get("title");
+  if (title.size() > 79) return UsageError(c, "--title has more than 79 characters");
+  VeskBankImage bank;
+  bank.baseYear = static_cast<int16_t>(baseYear);
+  bank.firstPeriod = 1;
+  bank.periods = static_cast<int16_t>(periods);
+  bank.title = title;
+  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
+  std::vector<std::vector<CsvRecord>> tables;
+  std::string err;
+  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (!ApplyBankCsv(tables[k], csvPaths[k], &bank, &err)) return Failure(err);
+  PendingFiles files;
+  files.Add(base + ".bnk", VeskBankBytes(bank));
+  files.Add(base + ".ind", VeskIndexBytes(bank));
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+int BankImport(const Invocation& inv) {
+  const std::string base = BankBaseName(inv.args[0]);
+  VeskBankImage bank;
+  std::string err;
+  if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
+  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
+  std::vector<std::vector<CsvRecord>> tables;
+  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (!ApplyBankCsv(tables[k], csvPaths[k], &bank, &err)) return Failure(err);
+  PendingFiles files;
+  files.Add(base + ".bnk", VeskBankBytes(bank));
+  files.Add(base + ".ind", VeskIndexBytes(bank));
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+int BankList(const Invocation& inv) {
+  const std::string base = BankBaseName(inv.args[0]);
+  VeskBankImage bank;
+  std::string err;
+  if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
+  std::printf("%s: %s\nbase year %d, %d observations per series, %zu series\n", base.c_str(),
+              bank.title.c_str(), bank.baseYear, bank.periods, bank.series.size());
+  std::vector<std::vector<std::string>> rows = {{"#", "name", "frequency", "values"}};
+  for (size_t k = 0; k < bank.series.size(); ++k) {
+    const VeskSeriesImage& s = bank.series[k];
+    int first = -1, last = -1;
+    for (size_t v = 0; v < s.values.size(); ++v) {
+      if (IsMissingValue(s.values[v])) continue;
+      if (first < 0) first = static_cast<int>(v);
+      last = static_cast<int>(v);
+    }
+    std::string years = first < 0 ? "none"
+                                  : std::to_string(bank.baseYear + first) + "-" +
+                                        std::to_string(bank.baseYear + last);
+    rows.push_back({std::to_string(k + 1), s.name, std::to_string(s.frequency), years});
+  }
+  std::printf("%s", FormatTable(rows, {1, 3}).c_str());
+  return kOk;
+}
+
+int SeriesArguments(const Invocation& inv, const VeskBankImage& bank, const std::string& base,
+                    std::vector<int>* series) {
+  for (size_t a = 1; a < inv.args.size(); ++a) {
+    int s = FindSeries(bank, inv.args[a]);
+    if (s < 0) return Failure(base + ".bnk has no series named " + inv.args[a]);
+    series->push_back(s);
+  }
+  return kOk;
+}
+
+int BankShow(const Invocation& inv) {
+  const std::string base = BankBaseName(inv.args[0]);
+  VeskBankImage bank;
+  std::string err;
+  if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
+  int from, to, decimals;
+  int last = bank.baseYear + (bank.periods > 0 ? bank.periods : 1) - 1;
+  if (YearRange(inv, bank.baseYear, last, &from, &to) != kOk) return kUsage;
+  if (Decimals(inv, &decimals) != kOk) return kUsage;
+  std::vector<int> series;
+  if (int status = SeriesArguments(inv, bank, base, &series); status != kOk) return status;
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
+  for (int s : series) rows[0].push_back(bank.series[static_cast<size_t>(s)].name);
+  for (int y = from; y <= to; ++y) {
+    std::vector<std::string> row = {std::to_string(y)};
+    for (int s : series) {
+      float v = bank.series[static_cast<size_t>(s)].values[static_cast<size_t>(y - bank.baseYear)];
+      row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
+    }
+    rows.push_back(std::move(row));
+  }
+  std::printf("%s", FormatTable(rows).c_str());
+  return kOk;
+}
+
+int BankExport(const Invocation& inv) {
+  const std::string base = BankBaseName(inv.args[0]);
+  VeskBankImage bank;
+  std::string err;
+  if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
+  int from, to;
+  int last = bank.baseYear + (bank.periods > 0 ? bank.periods : 1) - 1;
+  if (YearRange(inv, bank.baseYear, last, &from, &to) != kOk) return kUsage;
+  std::vector<int> series;
+  if (int status = SeriesArguments(inv, bank, base, &series); status != kOk) return status;
+  return Emit(inv, BankCsv(bank, series, from, to));
+}
+
+// ---------------------------------------------------------------- fix banks and groups
+
+int FixBankCreate(const Invocation& inv) {
+  std::string name = inv.args[0];
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".fin") != 0) name += ".fin";
+  VamImage image;
+  std::string err;
+  if (!ReadVamImage(VamPath(inv.args[1]), &image, &err)) return Failure(err);
+  PendingFiles files;
+  files.Add(name, EncodeEmptyFixBank(static_cast<int>(image.layout.entries.size())));
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+int GroupsCompile(const Invocation& inv) {
+  long sectors = 0;
+  if (IntegerOption(inv, "sectors", 1, 32767, &sectors) != kOk) return kUsage;
+  std::string text, err;
+  if (!ReadWholeFile(inv.args[0], &text, &err)) return Failure(err);
+  std::vector<GroupDefinition> groups;
+  if (!ParseGroupList(text, inv.args[0], static_cast<int>(sectors), &groups, &err))
+    return Failure(err);
+  PendingFiles files;
+  files.Add(inv.get("output", "groups.bin"), EncodeGroups(groups));
+  if (!files.Commit(&err)) return Failure(err);
+  return kOk;
+}
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"vam",
+       "create",
+       "FILE LAYOUT [DATA.csv...]",
+       "Create a VAM file from a text layout and data in CSV.",
+       "\nLAYOUT lists the title, the first and last year and one line per entry:\n"
+       "  title \"Sample economy\"\n"
+       "  years 2010 2035\n"
+       "  # name rows cols lags type [row-stub [column-stub]]\n"
+       "  out    8    1    0    v    sectors\n"
+       "  AM     8    8    0    m    sectors  sectors\n"
+       "Type v is a vector, p a packed matrix (its lags number a \"packed FILE\" line;\n"
+       "it is created empty), any other letter a matrix. Values not given are 0.\n"
+       "DATA.csv files have the header name,year,row,1,2,...: each line gives one\n"
+       "vector (row left empty) or one matrix row for one year.\n"
+       "FILE gets \".vam\" when its name has no '.'.\n",
+       {},
+       2,
+       ~size_t{0},
+       VamCreate},
+      {"vam",
+       "import",
+       "FILE DATA.csv...",
+       "Put CSV values into an existing VAM file.",
+       "\nThe CSV layout is that of 'vam create'; values not named are kept.\n"
+       "Nothing is changed when any line is malformed.\n",
+       {},
+       2,
+       ~size_t{0},
+       VamImport},
+      {"vam", "list", "FILE", "List the directory of a VAM file.", "", {}, 1, 1, VamList},
+      {"vam",
+       "show",
+       "FILE WHAT... [--from YEAR] [--to YEAR] [--decimals N]",
+       "Show values of a VAM file by year as a table.",
+       "\nWHAT is one of\n"
+       "  NAME        every element of a vector, or a series of the companion bank\n"
+       "              (FILE's base name with .bnk and .ind)\n"
+       "  NAME:K      element K of a vector, or row K of a matrix\n"
+       "  NAME:R:C    row R, column C of a matrix\n"
+       "  NAME:sum    the sum of a vector's elements\n"
+       "Missing values show as '-'. Without --decimals six significant digits are shown.\n",
+       {{"from", true}, {"to", true}, {"decimals", true}},
+       2,
+       ~size_t{0},
+       VamShow},
+      {"vam",
+       "export",
+       "FILE [NAME...] [--from YEAR] [--to YEAR] [--output OUT.csv]",
+       "Write the values of a VAM file as CSV.",
+       "\nThe CSV layout is that of 'vam create'; 'vam import' reads it back exactly.\n"
+       "Without NAMEs every entry is written; without --output, to standard output.\n",
+       {{"from", true}, {"to", true}, {"output", true}},
+       1,
+       ~size_t{0},
+       VamExport},
+      {"bank",
+       "create",
+       "NAME --base-year YEAR --periods N [--title TEXT] [DATA.csv...]",
+       "Create a Vesk bank (NAME.bnk and NAME.ind), optionally with series from CSV.",
+       "\nN is the number of observations per series (years from the base year).\n"
+       "DATA.csv files have the header year,SERIES,SERIES,...: one column per series,\n"
+       "one line per year. An empty field is a missing value.\n",
+       {{"base-year", true}, {"periods", true}, {"title", true}},
+       1,
+       ~size_t{0},
+       BankCreate},
+      {"bank",
+       "import",
+       "NAME DATA.csv...",
+       "Put series from CSV into an existing Vesk bank.",
+       "\nThe CSV layout is that of 'bank create'. Series not in the bank are added;\n"
+       "years not given are kept. Nothing is changed when any line is malformed.\n",
+       {},
+       2,
+       ~size_t{0},
+       BankImport},
+      {"bank", "list", "NAME", "List the series of a Vesk bank.", "", {}, 1, 1, BankList},
+      {"bank",
+       "show",
+       "NAME SERIES... [--from YEAR] [--to YEAR] [--decimals N]",
+       "Show series of a Vesk bank by year as a table.",
+       "\nMissing values show as '-'. Without --decimals six significant digits are shown.\n",
+       {{"from", true}, {"to", true}, {"decimals", true}},
+       2,
+       ~size_t{0},
+       BankShow},
+      {"bank",
+       "export",
+       "NAME [SERIES...] [--from YEAR] [--to YEAR] [--output OUT.csv]",
+       "Write series of a Vesk bank as CSV.",
+       "\nThe CSV layout is that of 'bank create'; 'bank import' reads it back exactly.\n"
+       "Without SERIES every series is written; without --output, to standard output.\n",
+       {{"from", true}, {"to", true}, {"output", true}},
+       1,
+       ~size_t{0},
+       BankExport},
+      {"fixbank",
+       "create",
+       "NAME VAMFILE",
+       "Write an empty vector fix bank NAME.fin for a VAM file.",
+       "\nThe bank holds no fixes and one head entry per entry of VAMFILE's directory.\n",
+       {},
+       2,
+       2,
+       FixBankCreate},
+      {"groups",
+       "compile",
+       "LIST [--output FILE] [--sectors N]",
+       "Compile a text list of named sector groups into groups.bin.",
+       "\nLIST has one group a line, a name, a colon and sectors or ranges:\n"
+       "  goods:   1-3\n"
+       "  energy:  2, 4\n"
+       "The output is groups.bin unless --output names another file. With --sectors\n"
+       "every sector must lie in 1..N.\n",
+       {{"output", true}, {"sectors", true}},
+       1,
+       1,
+       GroupsCompile},
+  };
+  return commands;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fflush(stdout);
+    PrintOverview(stderr);
+    return kUsage;
+  }
+  std::string group = argv[1];
+  if (group == "--help" || group == "-h" || group == "help") {
+    PrintOverview(stdout);
+    return kOk;
+  }
+  bool known = false;
+  for (const Command& c : Commands()) known = known || group == c.group;
+  if (!known) {
+    std::fprintf(stderr, "kivo-data: unknown command '%s'\n\n", group.c_str());
+    PrintOverview(stderr);
+    return kUsage;
+  }
+  if (argc < 3 || std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0) {
+    FILE* out = argc < 3 ? stderr : stdout;
+    std::fprintf(out, "usage:\n");
+    for (const Command& c : Commands())
+      if (group == c.group)
+        std::fprintf(out, "  kivo-data %s %s %s\n", c.group, c.name, c.synopsis);
+    return argc < 3 ? kUsage : kOk;
+  }
+  for (const Command& c : Commands()) {
+    if (group != c.group || std::strcmp(argv[2], c.name) != 0) continue;
+    Invocation inv;
+    bool help = false;
+    if (int status = ParseInvocation(c, argc - 3, argv + 3, &inv, &help); status != kOk)
+      return status;
+    if (help) {
+      PrintHelp(c);
+      return kOk;
+    }
+    return c.run(inv);
+  }
+  std::fprintf(stderr, "kivo-data: unknown subcommand '%s %s'\n", group.c_str(), argv[2]);
+  return kUsage;
+}
