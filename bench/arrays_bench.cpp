@@ -125,10 +125,13 @@ void BM_PlainRowScale(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRowScale);
 
-// The model's flow-matrix step: both scalings, stored into a declared Matrix.
+// The model's flow-matrix step: both scalings, stored into a declared Matrix
+// (whose rows the directory holds, so the result is copied into them). Three
+// passes over the elements against the plain loop's one fused pass.
 void BM_MatrixFlowsIntoTarget(benchmark::State& state) {
   Matrix m = FilledMatrix();
   Matrix target(kMatrixSize, kMatrixSize);
+  target.declared = 'y';
   Vector out = Filled(kMatrixSize, 1), prices = Filled(kMatrixSize, 2);
   for (auto _ : state) {
     target = prices * (m * out);

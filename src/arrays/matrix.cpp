@@ -115,26 +115,27 @@ Matrix::~Matrix() {
 }
 
 Matrix& Matrix::operator=(const Matrix& source) {
-  assign(const_cast<Matrix&>(source), false);
+  assign(source, nullptr);
   return *this;
 }
 
 Matrix& Matrix::operator=(Matrix&& source) {
-  assign(source, true);
+  assign(source, &source);
   return *this;
 }
 
-void Matrix::assign(Matrix& source, bool handOn) {
+void Matrix::assign(const Matrix& source, Matrix* spare) {
   if (&source == this) return;
-  handOn = handOn && source.declared != 'y';
+  // A declared variable's storage stays with it even when it is an rvalue.
+  if (spare && spare->declared == 'y') spare = nullptr;
   if (rowTable.empty() && declared != 'y') {
     // A target without rows takes the source's shape and values.
     setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
     if (source.rowTable.empty()) return;
-    if (handOn) {
-      block = std::move(source.block);
-      rowTable = std::move(source.rowTable);
-      source.Release();
+    if (spare) {
+      block = std::move(spare->block);
+      rowTable = std::move(spare->rowTable);
+      spare->Release();
       return;
     }
     if (!allocateStorage(source.heldRows(), cols)) OutOfMemory(arrayNumber);
@@ -146,7 +147,7 @@ void Matrix::assign(Matrix& source, bool handOn) {
   for (size_t i = 0; i < r && c > 0; ++i) {
     std::memmove(rowTable[i], source.rowTable[i], c * sizeof(float));
   }
-  if (handOn) source.Release();
+  if (spare) spare->Release();
 }
 
 void Matrix::Release() {

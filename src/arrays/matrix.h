@@ -87,7 +87,8 @@ class Matrix : public vorm {
   // Position in rowTable of row index i: the first row, after a message, when
   // i is out of range; the end of the program when there are no rows.
   int16_t rowPosition(int16_t i) const;
-  void assign(Matrix& source, bool handOn);
+  // spare: the source when it is an rvalue, else null.
+  void assign(const Matrix& source, Matrix* spare);
 };
 
 // Column scaling: m with column firstCol + k multiplied by element k of v.

@@ -165,27 +165,28 @@ Vector::Vector(Vector&& source) noexcept {
 }
 
 Vector& Vector::operator=(const Vector& source) {
-  assign(const_cast<Vector&>(source), false);
+  assign(source, nullptr);
   return *this;
 }
 
 Vector& Vector::operator=(Vector&& source) {
-  assign(source, true);
+  assign(source, &source);
   return *this;
 }
 
-void Vector::assign(Vector& source, bool handOn) {
+void Vector::assign(const Vector& source, Vector* spare) {
   arrayNumber = NextArrayNumber();
   if (&source == this) return;
-  handOn = handOn && source.declared != 'y';
+  // A declared variable's storage stays with it even when it is an rvalue.
+  if (spare && spare->declared == 'y') spare = nullptr;
   if (!elements && declared != 'y') {
     // An empty target takes the source's shape and values.
     setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
     count = source.count;
     firstIndex = source.firstIndex;
     if (!source.elements) return;
-    if (handOn) {
-      elements = std::move(source.elements);
+    if (spare) {
+      elements = std::move(spare->elements);
       return;
     }
     elements.reset(ArrayAllocate<float>(count));
@@ -198,7 +199,7 @@ void Vector::assign(Vector& source, bool handOn) {
   }
   int n = std::min(held(), source.held());
   if (n > 0) std::memmove(elements.get(), source.elements.get(), n * sizeof(float));
-  if (handOn) source.Release();
+  if (spare) spare->Release();
 }
 
 void Vector::Release() {

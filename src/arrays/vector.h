@@ -72,7 +72,8 @@ class Vector : public vorm {
   // The block position of index, or the end of the program when the Vector
   // has no storage or the index is out of bounds.
   int16_t position(int16_t index) const;
-  void assign(Vector& source, bool handOn);
+  // spare: the source when it is an rvalue, else null.
+  void assign(const Vector& source, Vector* spare);
 };
 
 // Element by element sum and difference. Operands whose firstRow or lastRow
