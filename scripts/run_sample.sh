@@ -1,30 +1,59 @@
 #!/usr/bin/env bash
-# Runs kivo on a small run folder of its own (a configuration and the sector
-# titles) in a scratch directory; the sample model replaces it when it lands.
+# Runs a model from its text sources (by default the sample in examples/):
+# makes the binary files in a fresh run folder inside the build folder, runs
+# kivo there without a terminal and prints a short table of results.
+#
+#   scripts/run_sample.sh [BUILD [SOURCES]]
+#
+# BUILD is the build folder (build), SOURCES the folder of text sources
+# (examples). The run folder BUILD/run-NAME (NAME: the base name of SOURCES) is
+# emptied first and kept afterwards; the sources are only read.
 set -euo pipefail
-build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cat >kivo.cfg <<'CFG'
-Run title         ;Starter run
-First year        ;2001
-Last year         ;2003
-Forecast year     ;2002
-Unused            ;0
-Use data (y/n)    ;y
-Vector fix bank   ;fixes
-Macro fix bank    ;none
-VAM file          ;model
-Macro bank        ;none
-Unused            ;32000
-Unused            ;25
-Optimization spec ;none
-Stochastic runs   ;0
-Draw flag         ;n
-Draw coefficients ;n
-CFG
-for i in 1 2 3 4 5 6 7 8; do printf 'Sector %-9s e\n' "$i"; done >sectors.ttl
-cp "$root/examples/heart.dim" "$root/examples/heart.dat" .
-"$root/$build/kivo" </dev/null
+build=${1:-build}
+sources=${2:-$root/examples}
+case $build in /*) ;; *) build=$root/$build ;; esac
+sources=$(cd "$sources" && pwd)
+kivo=$build/kivo
+data=$build/tools/kivo-data
+for program in "$kivo" "$data"; do
+  [ -x "$program" ] || { echo "run_sample: $program is missing; run make first" >&2; exit 1; }
+done
+
+run=$build/run-$(basename "$sources")
+rm -rf "$run"
+mkdir -p "$run"
+cd "$run"
+
+# The text inputs kivo reads as they are.
+for f in kivo.cfg sectors.ttl lastdata triang.iv PCESpread.dat pce.eqn import.eqn heart.dim heart.dat; do
+  cp "$sources/$f" .
+done
+
+# The binary stores, from the text sources. The configuration names the VAM
+# file hist.vam, the macro bank hist (its companion) and the fix bank fixes.
+"$data" vam create hist.vam "$sources/layout.txt" "$sources/coefficients.csv" "$sources/history.csv"
+first=$(awk '$1 == "years" { print $2 }' "$sources/layout.txt")
+last=$(awk '$1 == "years" { print $3 }' "$sources/layout.txt")
+title=$(sed -n '1s/^[^;]*;[[:blank:]]*//p' kivo.cfg)
+"$data" bank create hist --base-year "$first" --periods $((last - first + 1)) --title "$title" \
+  "$sources/macro.csv"
+"$data" fixbank create fixes hist.vam
+"$data" groups compile "$sources/groups.txt" --sectors "$(wc -l <sectors.ttl)"
+
+status=0
+"$kivo" kivo.cfg </dev/null >kivo.log 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 20 kivo.log >&2
+  echo "run_sample: kivo ended with status $status (log: $run/kivo.log)" >&2
+  exit "$status"
+fi
+
+spins=$(awk '/Spin Iter/ { n = $0; sub(/.*Spin Iter */, "", n); n += 0; if (n > max) max = n }
+             END { print max + 0 }' kivo.log)
+problems=$(grep -c -e 'No convergence' -e 'does not converge' kivo.log || true)
+echo "Run folder: $run (kivo's output in kivo.log)"
+echo "Most spins in one year: $spins of 20; solver warnings: $problems"
+echo
+echo "Results (billions at base-year prices; out:sum is total output):"
+"$data" vam show hist.vam gdp pcetot invtot imtot out:sum --decimals 1
