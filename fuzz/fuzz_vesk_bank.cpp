@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,21 @@
 
 namespace {
 
+// The bank's two files live in a scratch directory removed at exit.
+char scratch[] = "/tmp/fuzz_vesk_bank_XXXXXX";
+
+void RemoveScratch() {
+  std::filesystem::remove_all(scratch);
+}
+
 std::string Base() {
-  static std::string base = [] {
-    char pattern[] = "/tmp/fuzz_vesk_bank_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) abort();
-    return std::string(pattern) + "/bank";
+  static bool made = [] {
+    if (mkdtemp(scratch) == nullptr) abort();
+    atexit(RemoveScratch);
+    return true;
   }();
-  return base;
+  (void)made;
+  return std::string(scratch) + "/bank";
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {

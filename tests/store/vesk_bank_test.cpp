@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +171,28 @@ TEST_F(VeskBankTest, ReadCounts) {
   ASSERT_EQ(b.readWhole("s0", v), 0);
   EXPECT_EQ(v.size(), 40u);
   EXPECT_EQ(console.console.output, "");
+}
+
+TEST_F(VeskBankTest, ReadFailuresAfterOpen) {
+  Write(Image(2, 4));
+  ScopedConsole console;
+  VeskBank b;
+  ASSERT_EQ(b.open(Base()), 0);
+  // The bank file loses its last two observations while open (the handle
+  // is renewed so that no buffered bytes hide the cut).
+  std::vector<uint8_t> bytes = ReadFile(Base() + ".bnk");
+  ASSERT_EQ(truncate((Base() + ".bnk").c_str(), static_cast<off_t>(bytes.size() - 8)), 0);
+  b.file.reset(fopen((Base() + ".bnk").c_str(), "rb"));
+  std::vector<float> v;
+  EXPECT_EQ(b.readSeries("s1", v, -1), -1);
+  EXPECT_EQ(v, (std::vector<float>{100, 101, 0, 0}));
+  EXPECT_EQ(console.console.output, "\r\n cannot read s1 from 104\n\r");
+  ASSERT_EQ(truncate((Base() + ".bnk").c_str(), 103), 0);
+  b.file.reset(fopen((Base() + ".bnk").c_str(), "rb"));
+  console.console.output.clear();
+  EXPECT_EQ(b.readSeries("s1", v, 2), -1);
+  EXPECT_EQ(v, (std::vector<float>{0, 0}));
+  EXPECT_EQ(console.console.output, " \n cannot read s1 from 103\n ");
 }
 
 TEST_F(VeskBankTest, WriteExistingAndNewSeries) {
@@ -404,6 +427,17 @@ TEST_F(VeskBankTest, ListNames) {
   console.console.output.clear();
   b.listNames(nullptr, "g^p", 0);
   EXPECT_EQ(console.console.output, "gdp            \r\n");
+
+  // Into a file: plain line ends, no paging.
+  std::string path = dir + "/names.txt";
+  FILE* out = fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  b.listNames(out, "^^", 0);
+  fclose(out);
+  std::vector<uint8_t> text = ReadFile(path);
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "s0             \ns1             \ns2             \ns4             \n"
+            "s5             \ns6             \n");
 }
 
 TEST_F(VeskBankTest, ListNamesPagesLongListings) {
