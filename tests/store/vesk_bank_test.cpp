@@ -454,3 +454,63 @@ TEST_F(VeskBankTest, ListNamesPagesLongListings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz target's seeds: index length (2 bytes), index file, bank file.
+std::vector<uint8_t> FuzzSeed(const VeskBankImage& image) {
+  std::vector<uint8_t> index = VeskIndexBytes(image), bank = VeskBankBytes(image);
+  std::vector<uint8_t> seed = {static_cast<uint8_t>(index.size()),
+                               static_cast<uint8_t>(index.size() >> 8)};
+  seed.insert(seed.end(), index.begin(), index.end());
+  seed.insert(seed.end(), bank.begin(), bank.end());
+  return seed;
+}
+
+// The committed seed corpus is the writer's output; KIVO_WRITE_SEEDS=1
+// rewrites it.
+TEST(VeskBankSeeds, CorpusIsTheWritersOutput) {
+  VeskBankImage empty;
+  empty.baseYear = 1990;
+  empty.periods = 3;
+  empty.title = "empty";
+  VeskBankImage small = empty;
+  small.title = "small";
+  small.series = {{"gdp", 1, {1, 2, 3}}, {"capstk", 1, {4, 5}}, {"a", 4, {}}};
+  VeskBankImage none = small;
+  none.baseYear = 95;
+  none.periods = 0;
+  none.title = "two-digit base, no observations";
+  VeskBankImage macro;
+  macro.baseYear = 2010;
+  macro.periods = 26;
+  macro.title = "macro";
+  for (const char* n :
+       {"pdisinc", "dpdis", "ub20", "invtot", "invcum", "capstk", "gdp", "delGDP"}) {
+    VeskSeriesImage s{n, 1, {}};
+    for (int i = 0; i < 10; ++i) s.values.push_back(100.0f + static_cast<float>(i));
+    macro.series.push_back(s);
+  }
+  const std::pair<const char*, VeskBankImage*> seeds[] = {
+      {"empty", &empty}, {"small", &small}, {"no_observations", &none}, {"macro", &macro}};
+  bool rewrite = getenv("KIVO_WRITE_SEEDS") != nullptr;
+  for (auto [name, image] : seeds) {
+    SCOPED_TRACE(name);
+    std::string path = std::string(KIVO_SOURCE_DIR) + "/fuzz/corpus/vesk_bank/" + name;
+    std::vector<uint8_t> seed = FuzzSeed(*image);
+    if (rewrite) {
+      FILE* f = fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fwrite(seed.data(), 1, seed.size(), f);
+      fclose(f);
+    }
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> committed;
+    for (int c; (c = fgetc(f)) != EOF;) committed.push_back(static_cast<uint8_t>(c));
+    fclose(f);
+    EXPECT_EQ(committed, seed);
+  }
+}
+
+}  // namespace
