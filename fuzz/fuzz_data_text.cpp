@@ -1,0 +1,63 @@
+// Fuzzes the data tool's readers of text: the CSV parser, the VAM layout, the
+// group list, and the application of data CSV to a VAM image and a Vesk bank
+// (the checks must hold for any input, and a refused input changes nothing).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bank_image.h"
+#include "csv.h"
+#include "group_list.h"
+#include "layout.h"
+#include "vam_image.h"
+
+namespace {
+
+VamImage SmallImage() {
+  VamImage image;
+  image.layout.firstYear = 2000;
+  image.layout.lastYear = 2002;
+  VamEntrySpec out;
+  out.name = "out";
+  out.rows = 3;
+  VamEntrySpec am;
+  am.name = "AM";
+  am.rows = 2;
+  am.cols = 3;
+  am.type = 'm';
+  image.layout.entries = {out, am};
+  image.records.assign(static_cast<size_t>(image.layout.years() * image.layout.nnpy()), 1.0f);
+  return image;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::string err;
+
+  Layout layout;
+  ParseLayout(text, "f.txt", &layout, &err);
+  std::vector<GroupDefinition> groups;
+  if (ParseGroupList(text, "g.txt", 8, &groups, &err)) EncodeGroups(groups);
+
+  std::vector<CsvRecord> records;
+  if (!ParseCsv(text, "f.csv", &records, &err)) return 0;
+  VamImage image = SmallImage();
+  const std::vector<float> before = image.records;
+  if (!ApplyVamCsv(records, "f.csv", &image, &err) && image.records != before) std::abort();
+  VamCsv(image, {}, 2000, 2002);
+
+  VeskBankImage bank;
+  bank.baseYear = 2000;
+  bank.periods = 3;
+  if (ApplyBankCsv(records, "f.csv", &bank, &err)) {
+    VeskBankImage back;
+    if (!DecodeVeskBank(VeskBankBytes(bank), VeskIndexBytes(bank), "b", &back, &err)) std::abort();
+    BankCsv(back, {}, 2000, 2002);
+  } else if (!bank.series.empty()) {
+    std::abort();
+  }
+  return 0;
+}
