@@ -36,6 +36,11 @@ void Tseries::load(const char* seriesName) {
     std::exit(1);
   }
   values = std::move(fresh);
+  // A series bound before gives up its old slot.
+  if (index >= 0 && static_cast<size_t>(index) < SeriesTable.size() &&
+      SeriesTable[static_cast<size_t>(index)] == this) {
+    SeriesTable[static_cast<size_t>(index)] = nullptr;
+  }
   index = -1;
   name.clear();
   int k = bank.find(seriesName);

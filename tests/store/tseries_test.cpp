@@ -80,6 +80,11 @@ TEST_F(TseriesTest, LoadBindsAndReads) {
   capstk.at(2001) = 77;
   EXPECT_EQ(capstk.at(2001), kMissing);
   EXPECT_EQ(capstk.values.size(), 11u);
+
+  // Bound again to another name, it leaves its old slot.
+  capstk.load("rate");
+  EXPECT_EQ(SeriesTable[1], nullptr);
+  EXPECT_EQ(SeriesTable[2], &capstk);
 }
 
 TEST_F(TseriesTest, MissingNameGivesAnUnboundSeries) {
