@@ -1,5 +1,19 @@
 #include "store/declared_vars.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "arrays/matrix.h"
+#include "arrays/vector.h"
+#include "driver/console.h"
+#include "driver/pauses.h"
+#include "driver/program.h"
+#include "driver/run_config.h"
+#include "store/bytes.h"
+#include "store/vam_file.h"
+#include "store/vesk_date.h"
+
 // The directory itself is a program-wide object (driver/program_objects.cpp);
 // the calendar and the count are plain scalars.
 int16_t matcount = 0;
@@ -7,8 +21,376 @@ int16_t vamFirstYear = 0;
 int16_t vamLastYear = 0;
 int16_t matReserved = 0;
 int16_t currentYear = 0;
+int16_t periodCount = 0;
 
 void markUnloaded(int16_t seq) {
   if (seq < 0 || seq > matcount || seq >= kDirectorySize) return;
   matids[seq].loaded = 'n';
+}
+
+namespace {
+
+// Refuses a name that does not fit a record's name field.
+bool NameFits(const char* name) {
+  if (std::strlen(name) <= static_cast<size_t>(kMatidNameMax)) return true;
+  printf("The name %s is longer than %d characters and cannot be declared.\n", name, kMatidNameMax);
+  return false;
+}
+
+void SetName(matid& rec, const char* name) {
+  std::memset(rec.name, 0, sizeof rec.name);
+  std::memcpy(rec.name, name, std::strlen(name));
+}
+
+// Counts the declaration just filled in; the 351st ends the program.
+void CountDeclaration(const char* name) {
+  ++matcount;
+  if (matcount > kMaxDeclared) {
+    printf("Maximum number of matrices (%d) exceeded on %s.\n", matcount, name);
+    std::exit(1);
+  }
+}
+
+VamFile& RecordFile(const matid& rec) {
+  return *static_cast<VamFile*>(rec.bank);
+}
+
+// Reads `n` values at `offset` of the record's file with one seek and one
+// read; returns the number of values that arrived.
+size_t ReadValues(const matid& rec, int64_t offset, float* out, size_t n) {
+  FILE* f = rec.bank->openFile();
+  if (offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  std::vector<uint8_t> bytes(n * 4);
+  size_t got = fread(bytes.data(), 4, n, f);
+  for (size_t i = 0; i < got; ++i) out[i] = GetF32(bytes.data() + 4 * i);
+  return got;
+}
+
+// Writes `n` values at `offset` with one seek and one write; returns the
+// number of values written.
+size_t WriteValues(const matid& rec, int64_t offset, const float* in, size_t n) {
+  FILE* f = rec.bank->openFile();
+  if (!f || offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  std::vector<uint8_t> bytes(n * 4);
+  for (size_t i = 0; i < n; ++i) PutF32(bytes.data() + 4 * i, in[i]);
+  return fwrite(bytes.data(), 4, n, f);
+}
+
+// The record's values for `year` begin here; -1 when the year is outside the file.
+int64_t RecordOffset(const matid& rec, int year) {
+  return RecordFile(rec).valueOffset(year, rec.position);
+}
+
+// Rows 1..rows of a matrix record, each of `cols` values, as row blocks.
+bool MatrixRowsHeld(const matid& rec) {
+  return rec.matrix && static_cast<int>(rec.matrix->rowTable.size()) >= rec.rows;
+}
+
+void AdvanceLagsOf(matid& rec) {
+  Matrix* m = rec.matrix;
+  int n = rec.rows > rec.cols ? rec.rows : rec.cols;
+  if (!m || !rec.values || static_cast<int>(m->rowTable.size()) < rec.lags + 1 || m->cols < n) {
+    return;
+  }
+  for (int lag = rec.lags; lag >= 2; --lag) {
+    std::memcpy(m->rowTable[lag], m->rowTable[lag - 1], sizeof(float) * n);
+  }
+  std::memcpy(m->rowTable[1], rec.values, sizeof(float) * n);
+  std::memcpy(m->rowTable[0], rec.values, sizeof(float) * n);
+}
+
+// Whether record `rec` is read in `year`, and from which year.
+bool ReadsInYear(const matid& rec, int16_t year, int* from) {
+  *from = year;
+  switch (rec.readFlag) {
+    case 'n':
+      return false;
+    case 'i':
+      return year == FirstYear;
+    case 'a':
+      if (UseData == 'n' && year > FirstYear) return false;
+      if (rec.lastDataYear >= year) return true;
+      if (year != FirstYear) return false;
+      *from = year - 1;
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int InitMat(VamFile& vam) {
+  if (!vam.isOpen()) {
+    ConsolePrintf("VamFile not opened in call to InitMat.\r\n");
+    return -1;
+  }
+  vamFirstYear = static_cast<int16_t>(vam.firstYear);
+  vamLastYear = static_cast<int16_t>(vam.lastYear);
+  matcount = 0;
+  matReserved = 0;
+  for (auto& rec : matids) rec = matid();
+  return 0;
+}
+
+int declareVector(Vector& vector, const char* name, char readFlag, char writeFlag) {
+  VamFile& vam = vamFiles[0];
+  if (!vam.isOpen()) {
+    ConsolePrintf("VamFile not opened in Vector initialization.\r\n");
+    return -1;
+  }
+  if (!NameFits(name)) return -1;
+  int e = vam.find(name);
+  if (e < 0) {
+    printf("No such vector as %s.\n", name);
+    return -1;
+  }
+  int16_t rows = vam.rows[e];
+  int16_t cols = vam.cols[e];
+  if (rows >= 2 && cols >= 2) {
+    printf("%s must be declared to be a matrix, not a vector.\n", name);
+    return -1;
+  }
+  matid& rec = matids[matcount];
+  rec.readFlag = readFlag;
+  rec.writeFlag = writeFlag;
+
+  vector.Release();
+  vector.temporary = 'n';
+  vector.setBounds(rows, cols, 1, 1);
+  vector.count = static_cast<int16_t>(rows + cols - 1);
+  vector.firstIndex = 1;
+  if (vector.count < 0 || vector.count > Vector::kMaxCount) {
+    printf("%dis an illegal number of elements for a vector.\n", vector.count);
+    return -1;
+  }
+  if (vector.count > 0 && vector.allocateElements() != 0) {
+    printf("Out of memory allocating %s.\n", name);
+    return -1;
+  }
+
+  rec.bank = &vam;
+  SetName(rec, name);
+  rec.rows = rows;
+  rec.cols = cols;
+  vector.name = name;
+  if (std::strcmp(name, "fix") == 0) fixVectorNumber = matcount;
+  if (vam.types[e] == 'p' || vam.types[e] == 'P') {
+    ConsolePrintf("Error: You are trying to declare a vector: %s.\r\n", name);
+    ConsolePrintf("  In the Vam file it is a packed matrix!\r\n");
+    PauseOrQuit();
+    return -1;
+  }
+  rec.lags = vam.lags[e];
+  rec.size = static_cast<int32_t>(rows) * cols;
+  rec.position = vam.positions[e];
+  rec.type = 'v';
+  rec.rowTable = nullptr;
+  rec.values = vector.elements.get();
+  rec.vector = &vector;
+  rec.matrix = nullptr;
+  rec.packed = nullptr;
+  rec.loaded = 'y';
+  rec.lastDataYear = 0;
+  vector.seq = matcount;
+  CountDeclaration(name);
+  vector.declared = 'y';
+  vector.lastDataYear = 0;
+  vector.arrayNumber = NextArrayNumber();
+  return 0;
+}
+
+int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFlag) {
+  VamFile& vam = vamFiles[0];
+  if (!vam.isOpen()) {
+    ConsolePrintf("VamFile not opened in Vector initialization.\r\n");
+    return -1;
+  }
+  if (!NameFits(name)) return -1;
+  int e = vam.find(name);
+  if (e < 0) {
+    printf("No such matrix as %s.\n", name);
+    return -1;
+  }
+  if (vam.types[e] == 'v' && (vam.lags[e] & 0xff) == 0) {
+    ConsolePrintf(
+        "The vector %s does not have any lags!  Cannot be declared as a matrix.\n\r"
+        "Change the value in the lags column and then remake your HIST.VAM file.\n\r",
+        name);
+    PauseOrQuit();
+  }
+  matid& rec = matids[matcount];
+  rec.readFlag = readFlag;
+  rec.writeFlag = writeFlag;
+  matrix.temporary = 'n';
+
+  rec.bank = &vam;
+  SetName(rec, name);
+  rec.rows = vam.rows[e];
+  rec.cols = vam.cols[e];
+  rec.lags = vam.lags[e];
+  // Lagged values: rows 0..lags, each as long as the vector.
+  int16_t shapeRows = rec.rows;
+  int16_t shapeCols = rec.cols;
+  int16_t firstRow = 1;
+  if (rec.lags > 0) {
+    shapeRows = static_cast<int16_t>(rec.lags + 1);
+    shapeCols = rec.rows > rec.cols ? rec.rows : rec.cols;
+    firstRow = 0;
+  }
+  if (vam.types[e] == 'p' || vam.types[e] == 'P') {
+    ConsolePrintf("Error: You are trying to declare a matrix: %s.\r\n", name);
+    ConsolePrintf("  In the Vam file it is a packed matrix!\r\n");
+    PauseOrQuit();
+    return -1;
+  }
+  rec.size = static_cast<int32_t>(rec.rows) * rec.cols;
+  rec.position = vam.positions[e];
+  rec.type = 'm';
+  rec.values = nullptr;
+  rec.rowTable = nullptr;
+  rec.packed = nullptr;
+  if (rec.lags > 0) {
+    if (rec.rows > 1 && rec.cols > 1) {
+      printf("Not prepared for lagged matrices like %s.\n", name);
+      return -1;
+    }
+    rec.type = 'l';
+    const matid* vectorRecord = nullptr;
+    for (int k = 0; k < matcount && !vectorRecord; ++k) {
+      if (std::strcmp(matids[k].name, name) == 0 && matids[k].type == 'v') {
+        vectorRecord = &matids[k];
+      }
+    }
+    if (!vectorRecord) {
+      printf("The declaration of the lagged values of %s as a matrix must come after\n", name);
+      printf("   the declaration as a vector.\n");
+      std::exit(1);
+    }
+    rec.values = vectorRecord->values;
+  }
+
+  matrix.Release();
+  matrix.setBounds(shapeRows, shapeCols, firstRow, 1);
+  if (matrix.allocateRows() != 0) {
+    printf("Out of memory assigning %s.\n", name);
+    std::exit(1);
+  }
+  matrix.lastDataYear = 0;
+  rec.lastDataYear = 0;
+  rec.rowTable = &matrix.rowTable;
+  rec.matrix = &matrix;
+  rec.vector = nullptr;
+  matrix.seq = matcount;
+  rec.loaded = 'y';
+  CountDeclaration(name);
+  matrix.declared = 'y';
+  matrix.name = name;
+  return 0;
+}
+
+int readYear(int16_t year) {
+  periodCount = static_cast<int16_t>((VeskDate(year, 1, 1) - BankStartDate) + 1);
+  for (int k = 0; k < matcount; ++k) {
+    matid& rec = matids[k];
+    if (rec.loaded == 'n') continue;
+    if (!rec.bank || !rec.bank->openFile()) {
+      printf("fpo is 0\n");
+      continue;
+    }
+    int from = year;
+    if (!ReadsInYear(rec, year, &from)) continue;
+    size_t size = static_cast<size_t>(rec.size);
+    if (rec.type == 'v') {
+      if (rec.values && ReadValues(rec, RecordOffset(rec, from), rec.values, size) < size) {
+        printf("Error reading vector %d.\n", k);
+        return -1;
+      }
+    } else if (rec.type == 'm') {
+      if (!MatrixRowsHeld(rec)) continue;
+      std::vector<float> all(size);
+      size_t got = ReadValues(rec, RecordOffset(rec, from), all.data(), size);
+      for (size_t r = 0, at = 0; r < static_cast<size_t>(rec.rows) && at < got; ++r) {
+        size_t n = got - at < static_cast<size_t>(rec.cols) ? got - at : rec.cols;
+        std::memcpy(rec.matrix->rowTable[r], all.data() + at, sizeof(float) * n);
+        at += static_cast<size_t>(rec.cols);
+      }
+      if (got < size) {
+        printf("Error reading matrix %d.\n", static_cast<int>(got / rec.cols) + 1);
+        return -1;
+      }
+    } else if (rec.type == 'l' && year <= FirstYear) {
+      if (!rec.matrix || static_cast<int>(rec.matrix->rowTable.size()) < rec.lags + 1) continue;
+      for (int m = 0; m <= rec.lags; ++m) {
+        float* row = rec.matrix->rowTable[m];
+        if (ReadValues(rec, RecordOffset(rec, from - m), row, size) < size) {
+          printf("Error reading lagged values of vector %d.\n", m);
+          return -1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int advanceLags() {
+  for (int k = 0; k < matcount; ++k) {
+    if (matids[k].type == 'l') AdvanceLagsOf(matids[k]);
+  }
+  return 0;
+}
+
+int writeYear(int16_t year) {
+  for (int k = 0; k < matcount; ++k) {
+    matid& rec = matids[k];
+    if (rec.type == 'l') AdvanceLagsOf(rec);
+    if (rec.writeFlag == 'n') continue;
+    // A record whose matrix has been destroyed has nothing left to write.
+    if (rec.loaded == 'n' || !rec.bank || !rec.bank->openFile()) continue;
+    size_t size = static_cast<size_t>(rec.size);
+    if (rec.type == 'v') {
+      if (rec.values && WriteValues(rec, RecordOffset(rec, year), rec.values, size) < size) {
+        printf("Error writing vector %d.\n", k);
+        return -1;
+      }
+    } else if (rec.type == 'm') {
+      if (!MatrixRowsHeld(rec)) continue;
+      std::vector<float> all(size);
+      for (int r = 0; r < rec.rows; ++r) {
+        std::memcpy(all.data() + static_cast<size_t>(r) * rec.cols, rec.matrix->rowTable[r],
+                    sizeof(float) * rec.cols);
+      }
+      size_t put = WriteValues(rec, RecordOffset(rec, year), all.data(), size);
+      if (put < size) {
+        printf("Error writing matrix %d.\n", static_cast<int>(put / rec.cols) + 1);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year) {
+  int e = vam.isOpen() ? vam.find(name) : -1;
+  if (e < 0 || vam.types[e] == 'p') {
+    printf("No such vector as %s.\n", name);
+    return -1;
+  }
+  if (vam.rows[e] != vector.rows || vam.cols[e] != vector.cols) {
+    printf("Vector %s has wrong dimensions!\n", name);
+    printf("Rows = %d.  Columns = %d.  Declared (%d,%d).\n", vam.rows[e], vam.cols[e], vector.rows,
+           vector.cols);
+    return -1;
+  }
+  size_t n = static_cast<size_t>(vector.held());
+  int64_t offset = vam.valueOffset(year, vam.positions[e]);
+  std::vector<uint8_t> bytes(n * 4);
+  FILE* f = vam.openFile();
+  if (offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
+      fread(bytes.data(), 4, n, f) < n) {
+    printf("Error reading vector.\n");
+    return -1;
+  }
+  for (size_t i = 0; i < n; ++i) vector.elements[i] = GetF32(bytes.data() + 4 * i);
+  return 0;
 }

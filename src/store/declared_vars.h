@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DataBank;
 class VamFile;
@@ -36,6 +37,7 @@ class matid {
   int32_t position = 0;     // place in a year's record, in values
   int32_t size = 0;         // rows * cols
   float* values = nullptr;  // a vector's elements; for 'l' those of the vector it lags
+  std::vector<float*>* rowTable = nullptr;  // a matrix's rows
   Vector* vector = nullptr;
   Matrix* matrix = nullptr;    // for 'l' the matrix of lag rows 0..lags
   void* packed = nullptr;      // kept empty
@@ -49,6 +51,9 @@ extern int16_t vamFirstYear;
 extern int16_t vamLastYear;
 extern int16_t matReserved;  // set to 0 by InitMat, not read
 extern int16_t currentYear;
+// The evaluation context's series length: periods from the macro bank's start
+// date to the year being read, plus 1 (0 without a macro bank). Set by readYear.
+extern int16_t periodCount;
 
 // Marks record `seq` not loaded, so readYear skips it. Used by Unload when a
 // declared Matrix is destroyed; a `seq` outside 0..matcount is ignored.

@@ -2,6 +2,7 @@
 list(APPEND KIVO_SOURCES
   src/store/data_bank.cpp
   src/store/declared_vars.cpp
+  src/store/lastdata.cpp
   src/store/vam_file.cpp
   src/store/tseries.cpp
   src/store/vesk_bank.cpp
