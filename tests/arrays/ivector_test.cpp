@@ -123,10 +123,10 @@ TEST_F(IVectorFileTest, ReadsIntegersAndReportsShortOrMissingFiles) {
     const char* errors;
   };
   const Case cases[] = {
-      {"3 1 2\n0\n", {3, 1, 2, 0}, ""},
+      {"Order of 4 sectors\n3 1 2\n0\n", {3, 1, 2, 0}, ""},
       // A point ends an integer: 3.7 is two numbers.
-      {"3.7 -4\n5", {3, 7, -4, 5}, ""},
-      {"1 2\n", {1, 2, -9, -9}, "Out of data in triang.iv.\n"},
+      {"title\n3.7 -4\n5", {3, 7, -4, 5}, ""},
+      {"title\n1 2\n", {1, 2, -9, -9}, "Out of data in triang.iv.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

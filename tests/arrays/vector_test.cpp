@@ -501,14 +501,17 @@ class VectorFileTest : public testing::Test {
 
 TEST_F(VectorFileTest, ReadsNumbersOverLines) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<float> values;
     const char* errors;
   };
   const Case cases[] = {
-      {"1 2.5\n-3 e+2\n.5\n", {1, 2.5f, -3, 100, 0.5f}, ""},
-      {"0.1,0.2;0.3 0.4 0.5 0.6 0.7", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, ""},
+      // The first line is a title: its numbers are not read.
+      {"Spread 2010, 8 sectors\n1 2.5\n-3 e+2\n.5\n", {1, 2.5f, -3, 100, 0.5f}, ""},
+      {"\n0.1,0.2;0.3 0.4 0.5 0.6 0.7", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, ""},
+      {std::string(300, '9') + "\n1 2 3 4 5\n", {1, 2, 3, 4, 5}, ""},
       {"shares\n  7   \n\n 8\n", {7, 8, -1, -1, -1}, "Out of data in spread.dat.\n"},
+      {"1 2 3 4 5", {-1, -1, -1, -1, -1}, "Out of data in spread.dat.\n"},
       {"", {-1, -1, -1, -1, -1}, "Out of data in spread.dat.\n"},
   };
   for (const Case& c : cases) {
