@@ -22,7 +22,7 @@
 // variable and every Vector assignment takes a number.
 int16_t NextArrayNumber();
 
-// Every element block (a Vector's or IVector's elements, one Matrix row) is
+// Every element block (the elements of a Vector, an IVector or a Matrix) is
 // obtained through ArrayAllocate. The counters let tests see how many blocks an
 // expression allocates, and make an allocation fail on purpose.
 struct ArrayAllocationHooks {
