@@ -11,6 +11,7 @@
 #include "driver/console.h"
 #include "driver/names.h"
 #include "store/bytes.h"
+#include "store/vesk_bank.h"
 #include "store/vesk_message.h"
 
 namespace {
@@ -123,7 +124,8 @@ int VamFile::open(const std::string& name, int checkCompanion) {
   status = 1;
 
   if (checkCompanion && FileExists(base + ".bnk")) {
-    // The companion Vesk bank is opened here once its reader is in.
+    companion = std::make_unique<VeskBank>(base);
+    companionOpen = static_cast<int16_t>(companion->isOpen());
   }
   int32_t series = 0;
   for (int i = 0; i < nvecs; ++i) {

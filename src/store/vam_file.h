@@ -141,7 +141,7 @@ class VamFile : public DataBank {
   std::vector<float> cache;  // years rows by cacheWidth columns
   std::vector<std::string> packedNames;
   int16_t years = 0;
-  std::unique_ptr<DataBank> companion;
+  std::unique_ptr<VeskBank> companion;
   int16_t companionOpen = 0;
 
  private:

@@ -9,6 +9,7 @@
 #include "driver/console.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
+#include "vesk_writer.h"
 
 namespace {
 
@@ -33,6 +34,59 @@ TEST_F(VamFileTest, OpensWithOrWithoutExtension) {
     EXPECT_EQ(vam.title, "Test history");
     EXPECT_EQ(vam.firstPeriod, 1);
   }
+}
+
+// Names not in the VAM file are looked up in the Vesk bank of the same base name.
+TEST_F(VamFileTest, CompanionBankFallback) {
+  WriteStandardFiles("hist.vam");
+  VeskBankImage bank;
+  bank.baseYear = 1990;
+  bank.periods = 10;
+  bank.title = "companion";
+  bank.series = {{"gdp", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {"xyz3", 1, {-1}}};
+  std::string err;
+  ASSERT_TRUE(WriteVeskBank("hist", bank, &err)) << err;
+
+  struct Case {
+    const char* open;
+    int check;
+    int companionOpen;
+    int count;
+  } opens[] = {{"hist", 1, 1, 7}, {"hist.vam", 1, 1, 7}, {"hist", 0, 0, 5}};
+  for (const auto& c : opens) {
+    SCOPED_TRACE(testing::Message() << c.open << " " << c.check);
+    VamFile vam;
+    ASSERT_EQ(vam.open(c.open, c.check), 0);
+    EXPECT_EQ(vam.companionOpen, c.companionOpen);
+    EXPECT_EQ(vam.count, c.count);
+    std::vector<float> values;
+    CaptureStdout();
+    int result = vam.readSeries("gdp", values, 3);
+    std::string printed = GetCapturedStdout();
+    if (!c.companionOpen) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(printed, "gdp not found.\n");
+      continue;
+    }
+    // The bank's own number of observations, not the VAM file's years.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // A name in both is read from the VAM file.
+    ASSERT_EQ(vam.readSeries("xyz3", values, 3), 0);
+    EXPECT_EQ(values.size(), 16u);
+    EXPECT_EQ(values[0], FixtureValue(0, 0, 3));
+    CaptureStdout();
+    EXPECT_EQ(vam.readSeries("nosuch", values, 3), -1);
+    EXPECT_EQ(GetCapturedStdout(), "nosuch not found.\n");
+  }
+
+  // Without a bank file there is no companion.
+  std::remove("hist.bnk");
+  VamFile vam;
+  ASSERT_EQ(vam.open("hist", 1), 0);
+  EXPECT_EQ(vam.companionOpen, 0);
+  EXPECT_EQ(vam.companion, nullptr);
 }
 
 TEST_F(VamFileTest, MissingFileFailsToOpen) {
