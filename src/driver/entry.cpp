@@ -7,6 +7,7 @@
 #include "driver/program.h"
 #include "driver/run_config.h"
 #include "driver/start_up.h"
+#include "model/model_run.h"
 #include "optim/coefficients.h"
 
 namespace {
@@ -46,7 +47,7 @@ int KivoMain(int argc, char** argv) {
   } else {
     deterministicSetUp();
   }
-  // RUN STEP: RunModel(), which ends with its message and a PauseOrQuit.
+  RunModel();
 
   long end = g_clock();
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "driver/console.h"
+#include "store/declared_vars.h"
+#include "store/tseries.h"
 
 namespace {
 
@@ -19,11 +21,12 @@ int WaitKey(const char* prompt) {
   return key;
 }
 
-// SAVE HOOK: writes every declared model variable into the current year of the
-// VAM file (writeYear(currentYear)) and every bound macro series to the macro
-// bank (storeAll). Filled in when the model's year transfer and the macro bank
-// land; until then there is nothing to save and nothing is printed.
-void SaveYearAndSeries() {}
+// Writes every declared model variable into the current year of the VAM file
+// and every bound macro series to the macro bank.
+void SaveYearAndSeries() {
+  writeYear(currentYear);
+  storeAll();
+}
 
 }  // namespace
 

@@ -8,6 +8,12 @@
 #include "driver/console.h"
 #include "driver/program.h"
 #include "driver/run_config.h"
+#include "model/model_run.h"
+#include "store/declared_vars.h"
+#include "store/tseries.h"
+#include "store/vam_file.h"
+#include "store/vesk_bank.h"
+#include "store/vesk_date.h"
 
 void SetDefaults() {
   FinalPass = 'n';
@@ -41,10 +47,14 @@ int StartUp() {
   if (ReadConfig() != 0) return -1;  // no other file is open yet
   TheConsole().ClearScreen();
 
-  // STARTUP STEP: open VamFileName for update with its companion check; when it
-  // is not open, print "\nCannot open %s for update." and return -1. Then give
-  // it RunTitle as its title.
-  // STARTUP STEP: InitMat from the VAM file's years.
+  VamFile& vam = vamFiles[0];
+  vam.open(VamFileName, 1);
+  if (!vam.isOpen()) {
+    std::printf("\nCannot open %s for update.", VamFileName.c_str());
+    return -1;
+  }
+  vam.setTitle(RunTitle);
+  InitMat(vam);
   // STARTUP STEP: open the vector fix bank FixBankName against the VAM file.
 
   ReadSectorTitles();
@@ -53,9 +63,12 @@ int StartUp() {
 
   if (MacroBankName == "none") return 0;
 
-  // STARTUP STEP: open the macro bank MacroBankName; build the bank start date
-  // from its base year and copy it; title the bank with RunTitle; allocate
-  // SeriesTable with one empty slot per bank series; BindSeries.
+  MacroBank.open(MacroBankName);
+  BankStartDate = VeskDate(MacroBank.getBaseYear(), 1, 1);
+  BankStartCopy = BankStartDate;
+  MacroBank.setName(RunTitle);
+  SeriesTable.assign(MacroBank.count, nullptr);
+  BindSeries();
   // STARTUP STEP: MacroFixesOn = 0; unless MacroFixBankName is "none", open the
   // macro fix bank (on failure ConsolePrintf(" Macrofix File %s doesn't exist.
   // Macro fixes will be ignored.\r\n") and PauseOrQuit, else MacroFixesOn = 1);
