@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "arrays/vector.h"
+#include "driver/console.h"
 #include "driver/program.h"
+#include "model/model_objects.h"
 #include "driver/run_config.h"
 #include "store/declared_vars.h"
 
@@ -161,6 +164,36 @@ TEST_F(EquationTest, AdjustCarriesTheStartYearErrorForward) {
   e.residual[1] = 4.0f;
   e.adjust(1, 0, 0, -0.25f);
   EXPECT_EQ(e.residual[1], -1.0f);
+}
+
+// Slots the header announces but no block fills are reported and paused on
+// at every evaluation; the filled slots still run. Imports wait for the
+// forecast year.
+TEST_F(EquationTest, EvaluationSkipsUnfilledSlotsAndWaitsForTheForecast) {
+  std::string path = Write("imp.eqn", "3 2 0\na 1 L 2\n1 2\n0 3 0.5\nb 2 L 2\n1 2\n0 1 0.25\n");
+  Equation e;
+  ASSERT_EQ(e.load(path.c_str(), 0), 0);
+  im.Release();
+  im.resize(2, 1, 1, 1);
+  Vector output(2, 1, 'n', 1, 1);
+  output[1] = 10;
+  output[2] = 20;
+  UseData = 'n';
+  FirstYear = 1995;
+  ForecastYear = 2001;
+
+  currentYear = 2000;
+  EXPECT_EQ(e.importfunc(output), 0);
+  EXPECT_EQ(im[1], 0.0f);
+
+  currentYear = 2001;
+  ScopedConsole console("x");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(e.importfunc(output), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Unknown equation type   in importfunc, sector 3.\n");
+  EXPECT_EQ(im[1], 3 + 0.5f * 10);
+  EXPECT_EQ(im[2], 1 + 0.25f * 20);
 }
 
 }  // namespace
