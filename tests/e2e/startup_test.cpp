@@ -135,7 +135,8 @@ TEST_F(StartupTest, IllegalOutfixCodeIsReplacedWithOnePause) {
                        "Illegal outfix code q in sector 3 replaced by e.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(Count(r.err, kPause), 1u) << r.err;
+  // One pause for the codes, one at the end of the run.
+  EXPECT_EQ(Count(r.err, kPause), 2u) << r.err;
 
   KivoResult esc = RunKivo(dir, WithKeys("\x1b"));
   EXPECT_EQ(esc.status, 1);
@@ -171,7 +172,11 @@ TEST_F(StartupTest, CompletedRunReportsTimeAndExits0) {
   KivoResult r = RunKivo(dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.out.starts_with("Config file: kivo.cfg\n")) << r.out;
-  EXPECT_TRUE(r.out.ends_with(" seconds\n")) << r.out;
+  // The declared matrices AM and FM report their unloading after the time.
+  EXPECT_TRUE(r.out.ends_with(" seconds\n"
+                              " Unload called.  seq = 34  matcount=35\n"
+                              " Unload called.  seq = 33  matcount=35\n"))
+      << r.out;
   EXPECT_EQ(Count(r.out, "Total execution time: "), 1u);
 }
 

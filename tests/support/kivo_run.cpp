@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "vam_writer.h"
+
 std::string MakeTempDir() {
   char tmpl[] = "/tmp/kivo_test_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) std::abort();
@@ -44,9 +46,40 @@ void WriteMinimalRun(const std::string& dir) {
   WriteFile(dir, "sectors.ttl", sectors);
   WriteFile(dir, "heart.dim", "1\nx1\n");
   WriteFile(dir, "heart.dat", "gdp\ncoeff =\n1\n");
-  // STORES FOR START-UP: when start-up opens the VAM file and the vector fix
-  // bank before the sector titles, write here the smallest "model.vam" (with
-  // its companion bank) and "fixes.fin" that open cleanly.
+  WriteMinimalModel(dir);
+}
+
+void WriteMinimalModel(const std::string& dir) {
+  // Every vector and matrix the model declares, 8 sectors, all values 0, for
+  // 2000..2003; the solution order, the spread and empty equation sets.
+  VamLayout layout;
+  layout.firstYear = 2000;
+  layout.lastYear = 2003;
+  for (const char* name :
+       {"out", "pce", "gov", "inv", "ex", "im", "fd", "outN", "pceN", "govN", "invN",
+        "exN", "imN", "fdN", "dep", "lab", "cap", "ind", "va", "depc", "labc", "capc",
+        "indc", "vac", "pcec", "invc", "govc", "exc", "imc", "prices", "x", "y", "fix"}) {
+    VamEntrySpec e;
+    e.name = name;
+    e.rows = 8;
+    layout.entries.push_back(e);
+  }
+  for (const char* name : {"FM", "AM"}) {
+    VamEntrySpec e;
+    e.name = name;
+    e.rows = 8;
+    e.cols = 8;
+    e.type = 'm';
+    layout.entries.push_back(e);
+  }
+  std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy(), 0.0f);
+  std::string err;
+  if (!WriteVamFile(dir + "/model.vam", layout, records, &err)) std::abort();
+  WriteFile(dir, "triang.iv", "order\n1 2 3 4 5 6 7 8\n");
+  WriteFile(dir, "PCESpread.dat", "spread\n.125 .125 .125 .125 .125 .125 .125 .125\n");
+  WriteFile(dir, "lastdata", "out 2000\n");
+  WriteFile(dir, "pce.eqn", "0 3 0\n");
+  WriteFile(dir, "import.eqn", "0 2 0\n");
 }
 
 namespace {

@@ -18,9 +18,14 @@ std::string ConfigText(const std::vector<std::string>& values);
 std::vector<std::string> DefaultConfigValues();
 
 // Writes "kivo.cfg" of DefaultConfigValues, a "sectors.ttl" of eight 'e'
-// sectors, one-equation coefficient files ("heart.dim", "heart.dat") and the
-// store files that start-up opens before the sector titles.
+// sectors, one-equation coefficient files ("heart.dim", "heart.dat") and
+// WriteMinimalModel's files.
 void WriteMinimalRun(const std::string& dir);
+
+// The smallest model that runs cleanly: "model.vam" with the model's vectors
+// and matrices for 8 sectors, all 0, and the order, spread, last-data and
+// (empty) equation files.
+void WriteMinimalModel(const std::string& dir);
 
 struct KivoResult {
   int status = -1;  // exit status, or -1 when killed (see timed_out)
