@@ -54,6 +54,17 @@ std::string ReadUntil(int master, const std::string& want) {
   return text;
 }
 
+// Waits until the program has put the terminal into raw mode to read a key, so
+// that keys written afterwards are neither echoed nor flushed (or 10 s pass).
+bool WaitForRawMode(int master) {
+  struct termios mode;
+  for (int i = 0; i < 1000; ++i) {
+    if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST(DriverTerminal, EscAtAPauseEndsAndRestoresTheTerminal) {
   std::string dir = MakeTempDir();
   std::string config = ConfigText(DefaultConfigValues());
@@ -63,6 +74,7 @@ TEST(DriverTerminal, EscAtAPauseEndsAndRestoresTheTerminal) {
   ASSERT_GT(run.pid, 0);
   EXPECT_NE(ReadUntil(run.master, "ESC to exit.").find("Tap a key to continue.  ESC to exit."),
             std::string::npos);
+  ASSERT_TRUE(WaitForRawMode(run.master));
   // Raw mode: typed keys are not echoed, an arrow key is one key, Ctrl-C is a key.
   ASSERT_EQ(write(run.master, "\x1b[A", 3), 3);
   int status = 0;
@@ -80,6 +92,7 @@ TEST(DriverTerminal, EscAtAPauseEndsAndRestoresTheTerminal) {
   run = StartOnTerminal(dir);
   ASSERT_GT(run.pid, 0);
   ReadUntil(run.master, "ESC to exit.");
+  ASSERT_TRUE(WaitForRawMode(run.master));
   ASSERT_EQ(write(run.master, "\x1b", 1), 1);
   waitpid(run.pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
