@@ -1,6 +1,6 @@
-// Fuzzes the data tool's readers of text: the CSV parser, the VAM layout, the
-// group list, and the application of data CSV to a VAM image and a Vesk bank
-// (the checks must hold for any input, and a refused input changes nothing).
+// Fuzzes the data tool's readers: the CSV parser, the VAM layout, the group
+// list, the decoders of VAM files and Vesk banks, and the application of data
+// CSV to a VAM image and a Vesk bank (a refused input must change nothing).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseLayout(text, "f.txt", &layout, &err);
   std::vector<GroupDefinition> groups;
   if (ParseGroupList(text, "g.txt", 8, &groups, &err)) EncodeGroups(groups);
+
+  std::vector<uint8_t> bytes(data, data + size);
+  VamImage decoded;
+  if (DecodeVamFile(bytes, "f.vam", &decoded, &err))
+    VamCsv(decoded, {}, decoded.firstYear(), decoded.firstYear());
+  size_t half = size / 2;
+  VeskBankImage decodedBank;
+  DecodeVeskBank(std::vector<uint8_t>(data, data + half),
+                 std::vector<uint8_t>(data + half, data + size), "b", &decodedBank, &err);
 
   std::vector<CsvRecord> records;
   if (!ParseCsv(text, "f.csv", &records, &err)) return 0;

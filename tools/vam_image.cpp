@@ -63,7 +63,10 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
     if (sizes[i] < 0) return Fail(fileName, "not a VAM file: negative entry size", err);
     e.size = sizes[i] == static_cast<int32_t>(e.rows) * e.cols ? -1 : sizes[i];
   }
-  if (layout.nnpy() != nnpy)
+  int64_t total = 0;  // summed wide, so that a hostile directory cannot overflow
+  for (const VamEntrySpec& e : layout.entries)
+    if (e.type != 'p') total += e.values();
+  if (total != nnpy || layout.nnpy() != nnpy)
     return Fail(fileName, "not a VAM file: the record length does not match the entries", err);
   if (startpsn < static_cast<int32_t>(r.pos()))
     return Fail(fileName, "not a VAM file: the data area starts inside the directory", err);
