@@ -1,0 +1,117 @@
+// Runs the sample model as `make run` does: binary files made by kivo-data
+// from examples/, then kivo over 2010-2035 without a terminal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "bank_image.h"
+#include "support/data_tool_run.h"
+#include "support/kivo_run.h"
+#include "vam_image.h"
+
+namespace {
+
+class SampleRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::string(MakeTempDir());
+    const std::string src = std::string(KIVO_SOURCE_DIR) + "/examples/";
+    for (const char* f : {"kivo.cfg", "sectors.ttl", "lastdata", "triang.iv", "PCESpread.dat",
+                          "pce.eqn", "import.eqn", "heart.dim", "heart.dat"})
+      WriteFile(*dir_, f, ReadFileText(src + f));
+    const std::vector<std::vector<std::string>> steps = {
+        {"vam", "create", "hist.vam", src + "layout.txt", src + "coefficients.csv",
+         src + "history.csv"},
+        {"bank", "create", "hist", "--base-year", "2010", "--periods", "26", src + "macro.csv"},
+        {"fixbank", "create", "fixes", "hist.vam"},
+        {"groups", "compile", src + "groups.txt", "--sectors", "8"}};
+    for (const auto& step : steps) {
+      DataToolResult r = RunDataTool(*dir_, step);
+      ASSERT_EQ(r.status, 0) << step[0] << " " << step[1] << ": " << r.err;
+    }
+    // The VAM file as made, before the run writes its years back.
+    std::string err;
+    input_ = new VamImage;
+    ASSERT_TRUE(ReadVamImage(*dir_ + "/hist.vam", input_, &err)) << err;
+    KivoRun run;
+    run.args = {"kivo.cfg"};
+    run.timeout_seconds = 30;
+    result_ = new KivoResult(RunKivo(*dir_, run));
+  }
+  static void TearDownTestSuite() {
+    RemoveTree(*dir_);
+    delete dir_;
+    delete input_;
+    delete result_;
+  }
+
+  static std::string* dir_;
+  static VamImage* input_;
+  static KivoResult* result_;
+};
+
+std::string* SampleRun::dir_ = nullptr;
+VamImage* SampleRun::input_ = nullptr;
+KivoResult* SampleRun::result_ = nullptr;
+
+float Value(const VamImage& image, const char* name, int year, int k) {
+  int e = image.layout.find(name);
+  EXPECT_GE(e, 0) << name;
+  return image.records[image.layout.valueIndex(e, year - image.firstYear(), k)];
+}
+
+TEST_F(SampleRun, EveryYearConvergesWellWithinTheSpinLimit) {
+  ASSERT_FALSE(result_->timed_out);
+  EXPECT_EQ(result_->status, 0) << result_->out << result_->err;
+  EXPECT_EQ(result_->out.find("No convergence"), std::string::npos) << result_->out;
+  EXPECT_EQ(result_->out.find("does not converge"), std::string::npos) << result_->out;
+  std::istringstream lines(result_->out);
+  std::string line;
+  int spinLines = 0, maxSpin = 0;
+  while (std::getline(lines, line)) {
+    size_t at = line.find("Spin Iter");
+    if (at == std::string::npos) continue;
+    ++spinLines;
+    maxSpin = std::max(maxSpin, std::atoi(line.c_str() + at + 9));
+  }
+  EXPECT_GE(spinLines, 26);
+  EXPECT_LE(maxSpin, 10);
+}
+
+TEST_F(SampleRun, HistoryIsReproducedAndTheForecastGrowsPlausibly) {
+  VamImage image;
+  VeskBankImage bank;
+  std::string err;
+  ASSERT_TRUE(ReadVamImage(*dir_ + "/hist.vam", &image, &err)) << err;
+  ASSERT_TRUE(ReadVeskBankImage(*dir_ + "/hist", &bank, &err)) << err;
+  for (int t = 2010; t <= 2035; ++t) {
+    SCOPED_TRACE(t);
+    for (int i = 1; i <= 8; ++i) {
+      EXPECT_GT(Value(image, "prices", t, i), 0.99f) << "sector " << i;
+      EXPECT_LT(Value(image, "prices", t, i), 1.01f) << "sector " << i;
+      if (i != 5) {
+        EXPECT_GT(Value(image, "im", t, i), 0.0f) << "sector " << i;
+      }
+      if (i != 2) {
+        EXPECT_GT(Value(image, "pce", t, i), 0.0f) << "sector " << i;
+      }
+      if (t <= 2019) {
+        EXPECT_NEAR(Value(image, "out", t, i), Value(*input_, "out", t, i), 0.5) << "sector " << i;
+      } else {
+        EXPECT_GT(Value(image, "out", t, i), Value(image, "out", t - 1, i)) << "sector " << i;
+      }
+    }
+  }
+  const std::vector<float>& gdp = bank.series[static_cast<size_t>(FindSeries(bank, "gdp"))].values;
+  ASSERT_EQ(gdp.size(), 26u);
+  for (size_t k = 10; k < 26; ++k) {
+    SCOPED_TRACE(2010 + k);
+    double growth = gdp[k] / gdp[k - 1] - 1;
+    EXPECT_GT(growth, 0.01);
+    EXPECT_LT(growth, 0.04);
+  }
+}
+
+}  // namespace
