@@ -6,13 +6,13 @@
 #   scripts/run_sample.sh [BUILD [SOURCES]]
 #
 # BUILD is the build folder (build), SOURCES the folder of text sources
-# (examples). The run folder BUILD/run-NAME (NAME: the base name of SOURCES) is
+# (examples), both relative to the current folder. The run folder BUILD/run-NAME (NAME: the base name of SOURCES) is
 # emptied first and kept afterwards; the sources are only read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 sources=${2:-$root/examples}
-case $build in /*) ;; *) build=$root/$build ;; esac
+build=$(cd "$build" && pwd)
 sources=$(cd "$sources" && pwd)
 kivo=$build/kivo
 data=$build/tools/kivo-data
@@ -49,11 +49,16 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
+setting() { sed -n "${1}s/^[^;]*;[[:blank:]]*//p" kivo.cfg | tr -d '[:blank:]'; }
+run_first=$(setting 2)
+run_last=$(setting 3)
+forecast=$(setting 4)
 spins=$(awk '/Spin Iter/ { n = $0; sub(/.*Spin Iter */, "", n); n += 0; if (n > max) max = n }
              END { print max + 0 }' kivo.log)
 problems=$(grep -c -e 'No convergence' -e 'does not converge' kivo.log || true)
 echo "Run folder: $run (kivo's output in kivo.log)"
 echo "Most spins in one year: $spins of 20; solver warnings: $problems"
 echo
-echo "Results (billions at base-year prices; out:sum is total output):"
-"$data" vam show hist.vam gdp pcetot invtot imtot out:sum --decimals 1
+echo "Results $run_first-$run_last, forecast year $forecast (billions at base-year prices;"
+echo "out:sum is total output):"
+"$data" vam show hist.vam gdp pcetot invtot imtot out:sum --decimals 1 --from "$run_first" --to "$run_last"
