@@ -10,8 +10,8 @@
 #include "arrays/vector.h"
 #include "driver/console.h"
 #include "driver/program.h"
-#include "model/model_objects.h"
 #include "driver/run_config.h"
+#include "model/model_objects.h"
 #include "store/declared_vars.h"
 
 namespace {
