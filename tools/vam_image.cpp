@@ -123,6 +123,8 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
   const size_t columns = header.fields.size() - 3;
 
   const VamLayout& layout = image->layout;
+  const std::vector<int32_t> positions = layout.positions();
+  const size_t nnpy = static_cast<size_t>(layout.nnpy());
   struct Change {
     size_t at;
     float value;
@@ -167,7 +169,8 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     auto [it, fresh] = seen.emplace(key, rec.line);
     if (!fresh)
       return fail(f[0], "these values were given before, on line " + std::to_string(it->second));
-    size_t base = layout.valueIndex(entry, static_cast<int>(year) - image->firstYear(), 1) +
+    size_t base = static_cast<size_t>(year - image->firstYear()) * nnpy +
+                  static_cast<size_t>(positions[static_cast<size_t>(entry)]) +
                   (row > 0 ? static_cast<size_t>(row - 1) * static_cast<size_t>(e.cols) : 0);
     for (size_t k = 0; k < width; ++k) {
       float v;
@@ -192,13 +195,16 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
   std::vector<std::string> head = {"name", "year", "row"};
   for (int k = 1; k <= columns; ++k) head.push_back(std::to_string(k));
   std::string out = CsvLine(head);
+  const std::vector<int32_t> positions = layout.positions();
+  const size_t nnpy = static_cast<size_t>(layout.nnpy());
   for (int i : chosen) {
     const VamEntrySpec& e = layout.entries[static_cast<size_t>(i)];
     if (e.type == 'p') continue;
     int lines = IsMatrixEntry(e) ? e.rows : 1;
     int width = LineWidth(e);
     for (int y = from; y <= to; ++y) {
-      size_t base = layout.valueIndex(i, y - image.firstYear(), 1);
+      size_t base = static_cast<size_t>(y - image.firstYear()) * nnpy +
+                    static_cast<size_t>(positions[static_cast<size_t>(i)]);
       for (int r = 1; r <= lines; ++r) {
         std::vector<std::string> line = {e.name, std::to_string(y),
                                          IsMatrixEntry(e) ? std::to_string(r) : ""};
