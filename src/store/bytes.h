@@ -86,28 +86,26 @@ class ByteReader {
 // Appends fields in order to a byte buffer.
 class ByteWriter {
  public:
-  void I16(int16_t v) {
-    uint8_t b[2];
-    PutI16(b, v);
-    bytes.insert(bytes.end(), b, b + 2);
-  }
-  void I32(int32_t v) {
-    uint8_t b[4];
-    PutI32(b, v);
-    bytes.insert(bytes.end(), b, b + 4);
-  }
-  void F32(float v) {
-    uint8_t b[4];
-    PutF32(b, v);
-    bytes.insert(bytes.end(), b, b + 4);
-  }
+  void I16(int16_t v) { PutI16(Grow(2), v); }
+  void I32(int32_t v) { PutI32(Grow(4), v); }
+  void F32(float v) { PutF32(Grow(4), v); }
   void U8(uint8_t v) { bytes.push_back(v); }
   // A fixed-width text field, cut to `width` and padded with NULs.
   void Text(std::string_view text, size_t width) {
     size_t n = text.size() < width ? text.size() : width;
-    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-    bytes.insert(bytes.end(), width - n, 0);
+    uint8_t* p = Grow(width);
+    if (n > 0) std::memcpy(p, text.data(), n);
+    if (width > n) std::memset(p + n, 0, width - n);
   }
 
   std::vector<uint8_t> bytes;
+
+ private:
+  // Extends the buffer by n bytes and returns where they start. Kept out of
+  // line: inlined, it lets GCC 12 warn falsely about the writes that follow.
+  [[gnu::noinline]] uint8_t* Grow(size_t n) {
+    size_t at = bytes.size();
+    bytes.resize(at + n);
+    return bytes.data() + at;
+  }
 };
