@@ -69,7 +69,7 @@ char OutfixOf(int16_t sector) {
 // Transposes the nrows x ncols matrix given by row pointers into `t`
 // (ncols x nrows, contiguous), in tiles so that both sides stay in cache.
 void Transpose(const std::vector<const float*>& rows, int nrows, int ncols, std::vector<float>& t) {
-  constexpr int kTile = 32;
+  constexpr int kTile = 16;
   t.resize(static_cast<size_t>(nrows) * ncols);
   float* out = t.data();
   for (int r0 = 0; r0 < nrows; r0 += kTile) {
