@@ -139,11 +139,13 @@ class ModelFolder {
     WriteCoefficients();
   }
 
-  RunResult Run() const {
+  // Runs kivo in the folder without a terminal; `keys` is its standard input.
+  RunResult Run(const std::string& keys = "") const {
     RunResult r;
+    WriteText(Path("keys.txt"), keys);
     std::string command = "cd '" + dir +
                           "' && setsid timeout 60 '" KIVO_BIN
-                          "' run.cfg < /dev/null > stdout.txt 2> stderr.txt";
+                          "' run.cfg < keys.txt > stdout.txt 2> stderr.txt";
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = ReadFile(Path("stdout.txt"));

@@ -205,6 +205,15 @@ TEST(ModelRunTest, PrintsProgressAndTheEndOfTheRun) {
                 " Unload called\\.  seq = 33  matcount=35\n")))
       << tail;
   EXPECT_TRUE(r.err.ends_with("\nTap a key to continue.  ESC to exit.")) << r.err;
+
+  // ESC at the end pause: no time report, the matrices still unload.
+  RunResult esc = m.Run("\x1b");
+  EXPECT_EQ(esc.status, 1);
+  EXPECT_TRUE(
+      esc.out.ends_with("\nThe run has finished.  Use Vesk or Vantor to view results.\n"
+                        " Unload called.  seq = 34  matcount=35\n"
+                        " Unload called.  seq = 33  matcount=35\n"))
+      << esc.out;
 }
 
 TEST(ModelRunTest, SpinsStopAtTwenty) {

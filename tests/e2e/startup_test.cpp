@@ -173,9 +173,10 @@ TEST_F(StartupTest, CompletedRunReportsTimeAndExits0) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.out.starts_with("Config file: kivo.cfg\n")) << r.out;
   // The declared matrices AM and FM report their unloading after the time.
-  EXPECT_TRUE(r.out.ends_with(" seconds\n"
-                              " Unload called.  seq = 34  matcount=35\n"
-                              " Unload called.  seq = 33  matcount=35\n"))
+  EXPECT_TRUE(
+      r.out.ends_with(" seconds\n"
+                      " Unload called.  seq = 34  matcount=35\n"
+                      " Unload called.  seq = 33  matcount=35\n"))
       << r.out;
   EXPECT_EQ(Count(r.out, "Total execution time: "), 1u);
 }
