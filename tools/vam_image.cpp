@@ -200,18 +200,23 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
   for (int i : chosen) {
     const VamEntrySpec& e = layout.entries[static_cast<size_t>(i)];
     if (e.type == 'p') continue;
+    const std::string name = CsvQuote(e.name);
     int lines = IsMatrixEntry(e) ? e.rows : 1;
     int width = LineWidth(e);
     for (int y = from; y <= to; ++y) {
       size_t base = static_cast<size_t>(y - image.firstYear()) * nnpy +
                     static_cast<size_t>(positions[static_cast<size_t>(i)]);
       for (int r = 1; r <= lines; ++r) {
-        std::vector<std::string> line = {e.name, std::to_string(y),
-                                         IsMatrixEntry(e) ? std::to_string(r) : ""};
-        for (int k = 0; k < width; ++k)
-          line.push_back(
-              FormatFloat(image.records[base + static_cast<size_t>((r - 1) * width + k)]));
-        out += CsvLine(line);
+        out += name;
+        out += ',';
+        out += std::to_string(y);
+        out += ',';
+        if (IsMatrixEntry(e)) out += std::to_string(r);
+        for (int k = 0; k < width; ++k) {
+          out += ',';
+          out += FormatFloat(image.records[base + static_cast<size_t>((r - 1) * width + k)]);
+        }
+        out += "\r\n";
       }
     }
   }
