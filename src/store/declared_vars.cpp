@@ -51,6 +51,16 @@ void CountDeclaration(const char* name) {
   }
 }
 
+// Whether `object` is already bound to a record of the directory: declaring
+// it again would leave that record pointing at storage about to be replaced.
+bool AlreadyDeclared(const vorm& object, const void* bound, const char* name) {
+  if (object.seq < 0 || object.seq >= matcount) return false;
+  const matid& rec = matids[object.seq];
+  if (rec.vector != bound && rec.matrix != bound) return false;
+  printf("Cannot declare %s: the object is declared already as %s.\n", name, rec.name);
+  return true;
+}
+
 VamFile& RecordFile(const matid& rec) {
   return *static_cast<VamFile*>(rec.bank);
 }
@@ -83,10 +93,12 @@ int64_t RecordOffset(const matid& rec, int year) {
 
 // Rows 1..rows of a matrix record, each of `cols` values, as row blocks.
 bool MatrixRowsHeld(const matid& rec) {
-  return rec.matrix && static_cast<int>(rec.matrix->rowTable.size()) >= rec.rows;
+  return rec.matrix && static_cast<int>(rec.matrix->rowTable.size()) >= rec.rows &&
+         rec.matrix->cols >= rec.cols;
 }
 
 void AdvanceLagsOf(matid& rec) {
+  if (rec.loaded == 'n') return;  // the lag matrix is gone
   Matrix* m = rec.matrix;
   int n = rec.rows > rec.cols ? rec.rows : rec.cols;
   if (!m || !rec.values || static_cast<int>(m->rowTable.size()) < rec.lags + 1 || m->cols < n) {
@@ -139,7 +151,7 @@ int declareVector(Vector& vector, const char* name, char readFlag, char writeFla
     ConsolePrintf("VamFile not opened in Vector initialization.\r\n");
     return -1;
   }
-  if (!NameFits(name)) return -1;
+  if (!NameFits(name) || AlreadyDeclared(vector, &vector, name)) return -1;
   int e = vam.find(name);
   if (e < 0) {
     printf("No such vector as %s.\n", name);
@@ -206,7 +218,7 @@ int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFla
     ConsolePrintf("VamFile not opened in Vector initialization.\r\n");
     return -1;
   }
-  if (!NameFits(name)) return -1;
+  if (!NameFits(name) || AlreadyDeclared(matrix, &matrix, name)) return -1;
   int e = vam.find(name);
   if (e < 0) {
     printf("No such matrix as %s.\n", name);
@@ -320,7 +332,10 @@ int readYear(int16_t year) {
         return -1;
       }
     } else if (rec.type == 'l' && year <= FirstYear) {
-      if (!rec.matrix || static_cast<int>(rec.matrix->rowTable.size()) < rec.lags + 1) continue;
+      if (!rec.matrix || static_cast<int>(rec.matrix->rowTable.size()) < rec.lags + 1 ||
+          rec.matrix->cols < rec.size) {
+        continue;
+      }
       for (int m = 0; m <= rec.lags; ++m) {
         float* row = rec.matrix->rowTable[m];
         if (ReadValues(rec, RecordOffset(rec, from - m), row, size) < size) {

@@ -54,6 +54,7 @@ matid* FindRecord(const std::string& name) {
 
 void SetYear(matid& rec, const std::string& name, int16_t year) {
   rec.lastDataYear = year;
+  if (rec.loaded == 'n') return;  // its Matrix has been destroyed
   switch (rec.type) {
     case 'm':
       if (!rec.matrix) {

@@ -104,8 +104,12 @@ void VamFile::reset() {
 
 int VamFile::open(const std::string& name, int checkCompanion) {
   reset();
-  std::string base = name.substr(0, name.find('.'));
-  fileName = name.find('.') == std::string::npos ? name + ".vam" : name;
+  // The base name ends at the first '.' of the file's own name (a '.' in a
+  // folder name does not count); without one the file is base + ".vam".
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  std::string base = name.substr(0, dot);
+  fileName = dot == std::string::npos ? name + ".vam" : name;
 
   file.reset(fopen(fileName.c_str(), "r+b"));
   if (!file) {

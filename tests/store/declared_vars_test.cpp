@@ -333,17 +333,40 @@ TEST_F(DeclaredTest, UnloadedMatrixIsSkipped) {
   Vector out;
   ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
   {
-    Matrix am;
+    Matrix am, lag;
     ASSERT_EQ(declareMatrix(am, "AM", 'y', 'y'), 0);
+    ASSERT_EQ(declareMatrix(lag, "out", 'y', 'y'), 0);
     CaptureStdout();
   }
-  EXPECT_EQ(GetCapturedStdout(), " Unload called.  seq = 1  matcount=2\n");
+  EXPECT_EQ(GetCapturedStdout(),
+            " Unload called.  seq = 2  matcount=3\n Unload called.  seq = 1  matcount=3\n");
   EXPECT_EQ(matids[1].loaded, 'n');
+  EXPECT_EQ(matids[2].loaded, 'n');
+  // Neither the rows of AM nor the lag rows are touched again.
+  ASSERT_EQ(advanceLags(), 0);
   std::vector<float> before = FileValues(3, 2001);
   ASSERT_EQ(readYear(2001), 0);
   ASSERT_EQ(writeYear(2001), 0);
   EXPECT_EQ(FileValues(3, 2001), before);
   EXPECT_EQ(out[1], ModelValue(0, 2001, 1));
+}
+
+TEST_F(DeclaredTest, AnObjectIsDeclaredOnce) {
+  Vector out;
+  Matrix am;
+  ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(am, "AM", 'y', 'y'), 0);
+  CaptureStdout();
+  EXPECT_EQ(declareVector(out, "fix", 'y', 'y'), -1);
+  EXPECT_EQ(declareMatrix(am, "AM", 'y', 'y'), -1);
+  EXPECT_EQ(GetCapturedStdout(),
+            "Cannot declare fix: the object is declared already as out.\n"
+            "Cannot declare AM: the object is declared already as AM.\n");
+  EXPECT_EQ(matcount, 2);
+  EXPECT_EQ(matids[0].values, out.elements.get());
+  // After InitMat the directory is empty and the objects can be declared again.
+  ASSERT_EQ(InitMat(vamFiles[0]), 0);
+  EXPECT_EQ(declareVector(out, "fix", 'y', 'y'), 0);
 }
 
 TEST_F(DeclaredTest, ReadFailuresStopTheTransfer) {

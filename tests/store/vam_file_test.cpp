@@ -1,6 +1,7 @@
 #include "store/vam_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -20,10 +21,15 @@ class VamFileTest : public TempDirTest {};
 
 TEST_F(VamFileTest, OpensWithOrWithoutExtension) {
   WriteStandardFiles("hist.vam");
+  ASSERT_EQ(mkdir("data.d", 0700), 0);
+  WriteStandardFiles("data.d/hist.vam");
   struct Case {
     const char* name;
     const char* fileName;
-  } cases[] = {{"hist", "hist.vam"}, {"hist.vam", "hist.vam"}};
+  } cases[] = {{"hist", "hist.vam"},
+               {"hist.vam", "hist.vam"},
+               {"data.d/hist", "data.d/hist.vam"},
+               {"./data.d/hist.vam", "./data.d/hist.vam"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VamFile vam;
@@ -81,12 +87,89 @@ TEST_F(VamFileTest, CompanionBankFallback) {
     EXPECT_EQ(GetCapturedStdout(), "nosuch not found.\n");
   }
 
+  // A '.' in a folder name does not cut the base name.
+  ASSERT_EQ(mkdir("data.d", 0700), 0);
+  WriteStandardFiles("data.d/hist.vam");
+  ASSERT_TRUE(WriteVeskBank("data.d/hist", bank, &err)) << err;
+  {
+    VamFile vam;
+    ASSERT_EQ(vam.open("data.d/hist", 1), 0);
+    EXPECT_EQ(vam.companionOpen, 1);
+  }
+
   // Without a bank file there is no companion.
   std::remove("hist.bnk");
   VamFile vam;
   ASSERT_EQ(vam.open("hist", 1), 0);
   EXPECT_EQ(vam.companionOpen, 0);
   EXPECT_EQ(vam.companion, nullptr);
+}
+
+// Byte for byte, so that a fault shared by the writer and the reader shows.
+TEST_F(VamFileTest, GoldenLayouts) {
+  VamLayout layout;
+  layout.firstYear = 2000;
+  layout.lastYear = 2001;
+  layout.title = "T";
+  layout.entries = {{"a", 2, 1, 0, 'v', -1, "r", "c"}};
+  std::vector<uint8_t> vam = {
+      0x00, 0x00, 0xFA, 0x44, 0x00, 0x20, 0xFA, 0x44,  // first and last year
+      0x02, 0x00, 0x00, 0x00, 0xB3, 0x00, 0x00, 0x00,  // nnpy 2, startpsn 179
+      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 'T'};        // 1 entry, reserved, 0 packed
+  vam.resize(102, 0);
+  const std::vector<uint8_t> directory = {0x00, 0x00, 0x02, 0x00,  // name offsets
+                                          0x02, 0x00, 0x00, 0x00,  // size
+                                          0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 'v', 'a', 0};
+  vam.insert(vam.end(), directory.begin(), directory.end());
+  vam.push_back('r');
+  vam.resize(vam.size() + 29, 0);
+  vam.push_back('c');
+  vam.resize(vam.size() + 29, 0);
+  const std::vector<uint8_t> data = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40,
+                                     0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x40};
+  vam.insert(vam.end(), data.begin(), data.end());
+  EXPECT_EQ(VamFileBytes(layout, {1, 2, 3, 4}), vam);
+
+  PackedMatrixSpec packed;
+  packed.title = "P";
+  packed.firstYear = packed.lastYear = 2000;
+  packed.rows = 1;
+  packed.cols = 2;
+  packed.firstRow = 1;
+  packed.firstCol = 3;
+  packed.values = {{0, 5}};
+  std::vector<uint8_t> pm = {'P'};
+  pm.resize(80, 0);
+  const std::vector<uint8_t> counts = {
+      0xD0, 0x07, 0xD0, 0x07, 0, 0,         // years 2000..2000, unused
+      1,    0,    2,    0,    1, 0, 3, 0,   // 1 row, 2 columns, first row 1, first column 3
+      1,    0,    4,    0,    1, 0, 0, 0};  // last row 1, last column 4, 1 cell
+  pm.insert(pm.end(), counts.begin(), counts.end());
+  pm.resize(119, 0);
+  const std::vector<uint8_t> cells = {1, 0, 4, 0, 0x00, 0x00, 0xA0, 0x40};
+  pm.insert(pm.end(), cells.begin(), cells.end());
+  EXPECT_EQ(PackedMatrixBytes(packed), pm);
+
+  // And the reader takes them so.
+  WriteBytes("g.vam", vam);
+  VamFile v;
+  ASSERT_EQ(v.open("g", 0), 0);
+  std::vector<float> values;
+  ASSERT_EQ(v.readSeries("a2", values, 0), 0);
+  EXPECT_EQ(values, (std::vector<float>{2, 4}));
+
+  layout.packedNames = {"q.pmx"};
+  layout.lastYear = 2000;
+  layout.entries = {{"q", 1, 2, 0, 'p', 2, "", ""}};
+  std::string err;
+  ASSERT_TRUE(WriteVamFile("q.vam", layout, {}, &err)) << err;
+  WriteBytes("q.pmx", pm);
+  VamFile q;
+  ASSERT_EQ(q.open("q", 0), 0);
+  ASSERT_EQ(q.readSeries("q1.2", values, 0), 0);
+  EXPECT_EQ(values, (std::vector<float>{5}));
+  ASSERT_EQ(q.readSeries("q1.1", values, 0), 0);
+  EXPECT_EQ(values, (std::vector<float>{0}));
 }
 
 TEST_F(VamFileTest, MissingFileFailsToOpen) {
