@@ -155,8 +155,9 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
   dis.fill(0.0f);
   std::vector<const float*>& rows = scratch.rows;
   RowPointers(A, rows);
-  // work = base - im, element by element in storage order; work(i) is
-  // work[i - 1]. Where im has no element, base stands alone.
+  // work = base - im, element by element in storage order, with the message
+  // of a subtraction whose operands differ in shape; work(i) is work[i - 1].
+  // Where im has no element, base stands alone.
   std::vector<float>& work = scratch.work;
   const int workCount = Min(base.rows, base.held());
   work.assign(base.rows > 0 ? base.rows : 0, 0.0f);
@@ -165,6 +166,9 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
   float relative = 1.0f;  // no relative change measured yet
   for (;;) {
     importEquations.importfunc(x);
+    if (base.firstRow != im.firstRow || base.lastRow != im.lastRow) {
+      std::printf("Vector dimensions do not match in + operator.\n");
+    }
     const int imCount = im.held();
     for (int k = 0; k < workCount; ++k) {
       work[k] = k < imCount ? base.elements[k] - im.elements[k] : base.elements[k];
