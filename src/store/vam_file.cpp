@@ -136,7 +136,7 @@ int VamFile::open(const std::string& name, int checkCompanion) {
     if (cols[i] == 1 && types[i] != 'p') series += sizes[i];
   }
   if (companionOpen) series += companion->count;
-  count = static_cast<uint16_t>(series);
+  count = static_cast<uint16_t>(series > UINT16_MAX ? UINT16_MAX : series);
   firstPeriod = 1;
   return 0;
 }

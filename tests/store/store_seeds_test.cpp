@@ -1,23 +1,19 @@
-// Writes the seed corpora of the VAM and "lastdata" fuzz targets with the
-// writer library. Built and run by hand from the source root after a build:
-//   g++ -std=c++20 -Isrc -Itools fuzz/seeds/make_store_seeds.cpp \
-//       build/tools/libkivo_writers.a build/libkivo_core.a -o /tmp/seeds && /tmp/seeds
+// The committed seed corpora of the VAM and "lastdata" fuzz targets are the
+// writer's output; KIVO_WRITE_SEEDS=1 rewrites them.
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "store/bytes.h"
+#include "store/vam_fixture.h"
 #include "vam_writer.h"
 
 namespace {
 
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-// A fuzz input: the VAM file's length, the VAM file, the packed file.
+// A VAM fuzz input: the VAM file's length, the VAM file, the packed file.
 std::vector<uint8_t> VamInput(const VamLayout& layout, const PackedMatrixSpec& packed) {
   std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy());
   for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<float>(i % 97) + 0.5f;
@@ -46,9 +42,19 @@ PackedMatrixSpec Packed(int16_t first, int16_t last, int16_t firstRow) {
   return spec;
 }
 
-}  // namespace
+std::vector<uint8_t> Text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
-int main() {
+void CheckSeed(const std::string& corpus, const std::string& name,
+               const std::vector<uint8_t>& seed) {
+  SCOPED_TRACE(corpus + "/" + name);
+  std::string path = std::string(KIVO_SOURCE_DIR) + "/fuzz/corpus/" + corpus + "/" + name;
+  if (getenv("KIVO_WRITE_SEEDS")) WriteBytes(path, seed);
+  EXPECT_EQ(ReadBytes(path), seed);
+}
+
+TEST(StoreSeeds, CorporaAreTheWritersOutput) {
   VamLayout layout;
   layout.firstYear = 2000;
   layout.lastYear = 2004;
@@ -57,8 +63,8 @@ int main() {
   layout.entries = {{"xyz", 5, 1, 0, 'v', -1, "rows", "cols"},
                     {"pm", 3, 4, 0, 'p', 12, "", ""},
                     {"am", 3, 4, 0, 'm', -1, "", ""}};
-  Write("fuzz/corpus/vam/standard", VamInput(layout, Packed(2000, 2004, 1)));
-  Write("fuzz/corpus/vam/packed_offset_rows", VamInput(layout, Packed(2001, 2003, 2)));
+  CheckSeed("vam", "standard", VamInput(layout, Packed(2000, 2004, 1)));
+  CheckSeed("vam", "packed_offset_rows", VamInput(layout, Packed(2001, 2003, 2)));
 
   VamLayout lagged;
   lagged.firstYear = 95;
@@ -66,11 +72,11 @@ int main() {
   lagged.entries = {{"out", 4, 1, 2, 'v', -1, "", ""},
                     {"row", 1, 3, 0, 'v', -1, "", ""},
                     {"fix", 4, 1, 0, 'v', -1, "", ""}};
-  Write("fuzz/corpus/vam/no_packed", VamInput(lagged, Packed(95, 96, 1)));
+  CheckSeed("vam", "no_packed", VamInput(lagged, Packed(95, 96, 1)));
 
-  auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
-  Write("fuzz/corpus/lastdata/basic", text("out 2003\nFM 2001\n"));
-  Write("fuzz/corpus/lastdata/unknown_and_blank", text("nosuch 1999\n\nout\n  lag 2002 extra\n"));
-  Write("fuzz/corpus/lastdata/long", text(std::string(300, 'x') + " 2000\nout 1995\n"));
-  return 0;
+  CheckSeed("lastdata", "basic", Text("out 2003\nFM 2001\n"));
+  CheckSeed("lastdata", "unknown_and_blank", Text("nosuch 1999\n\nout\n  lag 2002 extra\n"));
+  CheckSeed("lastdata", "long", Text(std::string(300, 'x') + " 2000\nout 1995\n"));
 }
+
+}  // namespace
