@@ -580,4 +580,60 @@ TEST_F(VamFileTest, SummaryAndListing) {
   }
 }
 
+// A long listing starts on a clear screen and pauses every 24 lines.
+TEST_F(VamFileTest, LongListingPages) {
+  VamLayout layout = StandardLayout();
+  layout.entries[0].rows = 130;
+  WriteStandardFiles("big.vam", layout);
+  VamFile vam;
+  ASSERT_EQ(vam.open("big", 0), 0);
+  ASSERT_EQ(vam.count, 130);
+  std::string page;
+  for (int k = 1; k <= 24; ++k) {
+    std::string name = "xyz" + std::to_string(k);
+    page += name + std::string(15 - name.size(), ' ') + "\n";
+  }
+  {
+    ScopedConsole console("\x1b");
+    EXPECT_EQ(vam.listNames(nullptr, "*", 0), 0);
+    EXPECT_EQ(console.console.output, "<cls>" + page + "=== more ====");
+  }
+  {
+    ScopedConsole console(" ");
+    EXPECT_EQ(vam.listNames(nullptr, "xyz^", 0), 0);
+    EXPECT_EQ(console.console.output.substr(0, 5), "<cls>");
+  }
+  // To a file: every name, no paging.
+  FILE* out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(vam.listNames(out, "*", 1), 0);
+  EXPECT_EQ(ftell(out), 26 * (5 * 15 + 1));
+  fclose(out);
+}
+
+// The base summary, as the banks without their own show it.
+TEST(DataBank, BaseSummary) {
+  struct Bank : DataBank {
+    int readSeries(const std::string&, std::vector<float>&, int16_t) override { return 0; }
+    int listNames(FILE*, const std::string&, int) override { return 0; }
+  } bank;
+  EXPECT_EQ(bank.status, -1);
+  EXPECT_EQ(bank.count, 0);
+  EXPECT_EQ(bank.messages, nullptr);
+  EXPECT_STREQ(bank.setName("Macro fixes"), "Macro fixes");
+  bank.baseYear = 1990;
+  bank.firstPeriod = 1;
+  bank.periods = 40;
+  bank.count = 3;
+  ScopedConsole console;
+  EXPECT_EQ(bank.summary(0), 0);
+  EXPECT_EQ(console.console.output,
+            "\r\nIndex file read.\r\n\r\nTitle of assigned bank:\r\nMacro fixes"
+            "\r\nBase year 1990; first period covered 1"
+            "\r\nMax observations per series 40.  Contains 3 series.\r\n");
+  EXPECT_EQ(bank.getBaseYear(), 1990);
+  EXPECT_EQ(bank.isOpen(), 0);
+  EXPECT_EQ(bank.openFile(), nullptr);
+}
+
 }  // namespace
