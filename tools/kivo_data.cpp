@@ -187,11 +187,6 @@ bool ReadCsvFiles(const std::vector<std::string>& paths,
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The VAM file's name with ".vam" added when its file name has no '.'.
 std::string VamPath(const std::string& name) {
   size_t slash = name.rfind('/');
@@ -206,8 +201,11 @@ std::string CompanionBase(const std::string& vamPath) {
   return dot == std::string::npos ? vamPath : vamPath.substr(0, dot);
 }
 
+// The VAM file and the files of its packed matrices.
 void AddVamImage(PendingFiles* files, const std::string& path, const VamImage& image) {
   files->Add(path, VamFileBytes(image.layout, image.records));
+  for (const auto& [entry, spec] : image.packed)
+    files->Add(PackedPath(path, image, entry), PackedMatrixBytes(spec));
 }
 
 // ---------------------------------------------------------------- vam
@@ -235,15 +233,9 @@ int VamCreate(const Invocation& inv) {
   }
   image.records.assign(
       static_cast<size_t>(image.layout.years()) * static_cast<size_t>(image.layout.nnpy()), 0.0f);
-  std::vector<std::string> csvPaths(inv.args.begin() + 2, inv.args.end());
-  std::vector<std::vector<CsvRecord>> tables;
-  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
-  for (size_t k = 0; k < tables.size(); ++k)
-    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
-  PendingFiles files;
-  AddVamImage(&files, path, image);
-  // Packed matrices start empty in their own files beside the VAM file.
-  for (const VamEntrySpec& e : image.layout.entries) {
+  // Packed matrices get their own files beside the VAM file, over its years.
+  for (size_t i = 0; i < image.layout.entries.size(); ++i) {
+    const VamEntrySpec& e = image.layout.entries[i];
     if (e.type != 'p') continue;
     PackedMatrixSpec spec;
     spec.title = e.name;
@@ -251,9 +243,17 @@ int VamCreate(const Invocation& inv) {
     spec.lastYear = layout.lastYear;
     spec.rows = e.rows;
     spec.cols = e.cols;
-    files.Add(DirectoryOf(path) + layout.packedNames[static_cast<size_t>(e.lags)],
-              PackedMatrixBytes(spec));
+    spec.values.assign(static_cast<size_t>(image.layout.years()),
+                       std::vector<float>(static_cast<size_t>(e.rows) * e.cols, 0.0f));
+    image.packed[static_cast<int>(i)] = std::move(spec);
   }
+  std::vector<std::string> csvPaths(inv.args.begin() + 2, inv.args.end());
+  std::vector<std::vector<CsvRecord>> tables;
+  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
+  for (size_t k = 0; k < tables.size(); ++k)
+    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
+  PendingFiles files;
+  AddVamImage(&files, path, image);
   if (!files.Commit(&err)) return Failure(err);
   return kOk;
 }
@@ -278,7 +278,7 @@ int VamList(const Invocation& inv) {
   const std::string path = VamPath(inv.args[0]);
   VamImage image;
   std::string err;
-  if (!ReadVamImage(path, &image, &err)) return Failure(err);
+  if (!ReadVamImage(path, &image, &err, false)) return Failure(err);
   const VamLayout& l = image.layout;
   std::printf("%s: %s\nyears %d-%d, %zu entries, %d values a year\n", path.c_str(), l.title.c_str(),
               image.firstYear(), image.lastYear(), l.entries.size(), l.nnpy());
@@ -331,9 +331,6 @@ int VamShow(const Invocation& inv) {
   }
   const VamLayout& l = image.layout;
   std::vector<ShowColumn> columns;
-  auto value = [&](int entry, int year, size_t k) {
-    return image.records[l.valueIndex(entry, year - image.firstYear(), 1) + k];
-  };
   for (size_t a = 1; a < inv.args.size(); ++a) {
     const std::string& spec = inv.args[a];
     std::vector<std::string> parts;
@@ -365,52 +362,57 @@ int VamShow(const Invocation& inv) {
       continue;
     }
     const VamEntrySpec& e = l.entries[static_cast<size_t>(entry)];
-    if (e.type == 'p') return Failure(e.name + " is a packed matrix; kivo-data cannot show it");
-    bool matrix = IsMatrixEntry(e);
-    auto addColumn = [&](const std::string& heading, size_t k) {
+    EntryShape shape;
+    image.shape(entry, &shape);
+    // Value k (from 0) of line `line` in year y; missing outside the entry's years.
+    auto value = [&](int y, int line, int k) {
+      if (y < shape.firstYear || y > shape.lastYear) return kMissingValue;
+      return image.values(entry, y, line)[k];
+    };
+    auto addColumn = [&](const std::string& heading, int line, int k) {
       ShowColumn col{heading, {}};
-      for (int y = from; y <= to; ++y) col.values.push_back(value(entry, y, k));
+      for (int y = from; y <= to; ++y) col.values.push_back(value(y, line, k));
       columns.push_back(std::move(col));
     };
     if (parts.size() == 2 && parts[1] == "sum") {
-      if (matrix) return UsageError(c, e.name + " is a matrix: :sum adds a vector's elements");
+      if (shape.matrix)
+        return UsageError(c, e.name + " is a matrix: :sum adds a vector's elements");
       ShowColumn col{spec, {}};
       for (int y = from; y <= to; ++y) {
         double s = 0;
-        for (int k = 0; k < e.values(); ++k) s += value(entry, y, static_cast<size_t>(k));
-        col.values.push_back(static_cast<float>(s));
+        for (int k = 0; k < shape.width; ++k) s += value(y, 1, k);
+        col.values.push_back(y < shape.firstYear || y > shape.lastYear ? kMissingValue
+                                                                       : static_cast<float>(s));
       }
       columns.push_back(std::move(col));
       continue;
     }
-    if (!matrix) {
+    if (!shape.matrix) {
       if (parts.size() == 3)
         return UsageError(c, e.name + " is a vector: give " + e.name + " or " + e.name + ":K");
       if (parts.size() == 1) {
-        for (int k = 1; k <= e.values(); ++k)
-          addColumn(e.name + ":" + std::to_string(k), static_cast<size_t>(k - 1));
+        for (int k = 1; k <= shape.width; ++k)
+          addColumn(e.name + ":" + std::to_string(k), 1, k - 1);
         continue;
       }
       long k;
-      if (ParseIndex(c, spec, parts[1], e.values(), &k) != kOk) return kUsage;
-      addColumn(spec, static_cast<size_t>(k - 1));
+      if (ParseIndex(c, spec, parts[1], shape.width, &k) != kOk) return kUsage;
+      addColumn(spec, 1, static_cast<int>(k - 1));
       continue;
     }
     if (parts.size() == 1)
       return UsageError(c, e.name + " is a matrix: give a row (" + e.name + ":1) or an element (" +
                                e.name + ":1:2)");
     long r;
-    if (ParseIndex(c, spec, parts[1], e.rows, &r) != kOk) return kUsage;
-    size_t rowStart = static_cast<size_t>(r - 1) * static_cast<size_t>(e.cols);
+    if (ParseIndex(c, spec, parts[1], shape.lines, &r) != kOk) return kUsage;
     if (parts.size() == 2) {
-      for (int k = 1; k <= e.cols; ++k)
-        addColumn(e.name + ":" + parts[1] + ":" + std::to_string(k),
-                  rowStart + static_cast<size_t>(k - 1));
+      for (int k = 1; k <= shape.width; ++k)
+        addColumn(e.name + ":" + parts[1] + ":" + std::to_string(k), static_cast<int>(r), k - 1);
       continue;
     }
     long k;
-    if (ParseIndex(c, spec, parts[2], e.cols, &k) != kOk) return kUsage;
-    addColumn(spec, rowStart + static_cast<size_t>(k - 1));
+    if (ParseIndex(c, spec, parts[2], shape.width, &k) != kOk) return kUsage;
+    addColumn(spec, static_cast<int>(r), static_cast<int>(k - 1));
   }
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
   for (const ShowColumn& col : columns) rows[0].push_back(col.heading);
@@ -569,7 +571,7 @@ int FixBankCreate(const Invocation& inv) {
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".fin") != 0) name += ".fin";
   VamImage image;
   std::string err;
-  if (!ReadVamImage(VamPath(inv.args[1]), &image, &err)) return Failure(err);
+  if (!ReadVamImage(VamPath(inv.args[1]), &image, &err, false)) return Failure(err);
   PendingFiles files;
   files.Add(name, EncodeEmptyFixBank(static_cast<int>(image.layout.entries.size())));
   if (!files.Commit(&err)) return Failure(err);
@@ -602,8 +604,8 @@ const std::vector<Command>& Commands() {
        "  # name rows cols lags type [row-stub [column-stub]]\n"
        "  out    8    1    0    v    sectors\n"
        "  AM     8    8    0    m    sectors  sectors\n"
-       "Type v is a vector, p a packed matrix (its lags number a \"packed FILE\" line;\n"
-       "it is created empty), any other letter a matrix. Values not given are 0.\n"
+       "Type v is a vector, p a packed matrix (its lags number a \"packed FILE\" line; the\n"
+       "file is written beside FILE), any other letter a matrix. Values not given are 0.\n"
        "DATA.csv files have the header name,year,row,1,2,...: each line gives one\n"
        "vector (row left empty) or one matrix row for one year.\n"
        "FILE gets \".vam\" when its name has no '.'.\n",

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "csv.h"
@@ -40,11 +41,18 @@ class LayoutParser {
     int64_t years = layout_->lastYear - layout_->firstYear + 1;
     if (valuesPerYear_ > INT32_MAX / 4 || valuesPerYear_ * years > INT32_MAX / 4)
       return Fail(layout_->entries.back().line, 1, "the file would be larger than 2 GB");
-    for (const LayoutEntry& e : layout_->entries)
-      if (e.type == 'p' && e.lags >= static_cast<int>(layout_->packedNames.size()))
+    std::map<int, std::string> fileUsers;  // packed file number -> entry
+    for (const LayoutEntry& e : layout_->entries) {
+      if (e.type != 'p') continue;
+      if (e.lags >= static_cast<int>(layout_->packedNames.size()))
         return Fail(e.line, 1,
                     "packed matrix " + e.name + " names packed file " + std::to_string(e.lags) +
                         " but the layout has " + std::to_string(layout_->packedNames.size()));
+      auto [it, fresh] = fileUsers.emplace(e.lags, e.name);
+      if (!fresh)
+        return Fail(e.line, 1,
+                    "packed matrices " + it->second + " and " + e.name + " name the same file");
+    }
     return true;
   }
 

@@ -1,5 +1,6 @@
 #include "vam_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -12,6 +13,7 @@ namespace {
 constexpr size_t kTitleSize = 80;
 constexpr size_t kPackedNameSize = 32;
 constexpr size_t kStubSize = 30;
+constexpr size_t kMaxPackedValues = 50000000;  // 200 MB of values
 
 bool Fail(std::string_view fileName, std::string_view message, std::string* err) {
   *err = std::string(fileName) + ": " + std::string(message);
@@ -85,18 +87,125 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
   return true;
 }
 
-bool ReadVamImage(const std::string& path, VamImage* image, std::string* err) {
+bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view fileName,
+                        PackedMatrixSpec* spec, std::string* err) {
+  ByteReader r(bytes);
+  PackedMatrixSpec out;
+  out.title = r.Text(kTitleSize);
+  out.firstYear = r.I16();
+  out.lastYear = r.I16();
+  r.Skip(2);
+  out.rows = r.I16();
+  out.cols = r.I16();
+  out.firstRow = r.I16();
+  out.firstCol = r.I16();
+  int16_t lastRow = r.I16();
+  int16_t lastCol = r.I16();
+  int32_t stored = r.I32();
+  r.Skip(17);
+  if (r.failed) return Fail(fileName, "not a packed matrix: the header is cut short", err);
+  out.title.resize(strnlen(out.title.c_str(), out.title.size()));
+  if (out.lastYear < out.firstYear || out.rows < 0 || out.cols < 0 || stored < 0 ||
+      lastRow - out.firstRow + 1 != out.rows || lastCol - out.firstCol + 1 != out.cols)
+    return Fail(fileName, "not a packed matrix: its header makes no sense", err);
+  const size_t years = static_cast<size_t>(out.lastYear - out.firstYear + 1);
+  const size_t cells = static_cast<size_t>(out.rows) * static_cast<size_t>(out.cols);
+  if (years * cells > kMaxPackedValues)
+    return Fail(fileName, "the packed matrix is too large for kivo-data", err);
+  std::vector<int16_t> perRow(static_cast<size_t>(out.rows));
+  int64_t total = 0;
+  for (int16_t& n : perRow) {
+    n = r.I16();
+    if (n < 0 || n > out.cols) return Fail(fileName, "not a packed matrix: bad row count", err);
+    total += n;
+  }
+  if (r.failed || total != stored)
+    return Fail(fileName, "not a packed matrix: the row counts do not add up", err);
+  std::vector<size_t> at;  // place of each stored cell within a year's values
+  for (int16_t row = 0; row < out.rows; ++row) {
+    for (int16_t k = 0; k < perRow[static_cast<size_t>(row)]; ++k) {
+      int col = r.I16() - out.firstCol;
+      if (col < 0 || col >= out.cols)
+        return Fail(fileName, "not a packed matrix: a column lies outside", err);
+      at.push_back(static_cast<size_t>(row) * static_cast<size_t>(out.cols) +
+                   static_cast<size_t>(col));
+    }
+  }
+  if (r.failed || r.remaining() < 4 * at.size() * years)
+    return Fail(fileName, "not a packed matrix: its values are cut short", err);
+  out.values.assign(years, std::vector<float>(cells, 0.0f));
+  for (size_t y = 0; y < years; ++y)
+    for (size_t k : at) out.values[y][k] = r.F32();
+  *spec = std::move(out);
+  return true;
+}
+
+std::string PackedPath(const std::string& vamPath, const VamImage& image, int entry) {
+  size_t slash = vamPath.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : vamPath.substr(0, slash + 1);
+  const VamEntrySpec& e = image.layout.entries[static_cast<size_t>(entry)];
+  return dir + image.layout.packedNames[static_cast<size_t>(e.lags)];
+}
+
+bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, bool withPacked) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes, err)) return false;
-  return DecodeVamFile(bytes, path, image, err);
+  if (!DecodeVamFile(bytes, path, image, err)) return false;
+  if (!withPacked) return true;
+  for (size_t i = 0; i < image->layout.entries.size(); ++i) {
+    const VamEntrySpec& e = image->layout.entries[i];
+    if (e.type != 'p') continue;
+    if (e.lags < 0 || static_cast<size_t>(e.lags) >= image->layout.packedNames.size())
+      return Fail(path, e.name + " names a packed file the VAM file does not list", err);
+    std::string file = PackedPath(path, *image, static_cast<int>(i));
+    PackedMatrixSpec spec;
+    if (!ReadWholeFile(file, &bytes, err) || !DecodePackedMatrix(bytes, file, &spec, err))
+      return false;
+    image->packed[static_cast<int>(i)] = std::move(spec);
+  }
+  return true;
 }
 
 bool IsMatrixEntry(const VamEntrySpec& e) {
-  return e.rows > 1 && e.cols > 1;
+  return e.type == 'p' || (e.rows > 1 && e.cols > 1);
 }
 
-int LineWidth(const VamEntrySpec& e) {
-  return IsMatrixEntry(e) ? e.cols : e.values();
+bool VamImage::shape(int entry, EntryShape* shape) const {
+  const VamEntrySpec& e = layout.entries[static_cast<size_t>(entry)];
+  if (e.type == 'p') {
+    auto it = packed.find(entry);
+    if (it == packed.end()) return false;
+    shape->firstYear = it->second.firstYear;
+    shape->lastYear = it->second.lastYear;
+    shape->lines = it->second.rows;
+    shape->width = it->second.cols;
+    shape->matrix = true;
+    return true;
+  }
+  shape->firstYear = firstYear();
+  shape->lastYear = lastYear();
+  shape->matrix = IsMatrixEntry(e);
+  shape->lines = shape->matrix ? e.rows : 1;
+  shape->width = shape->matrix ? e.cols : e.values();
+  return true;
+}
+
+const float* VamImage::values(int entry, int year, int line) const {
+  const VamEntrySpec& e = layout.entries[static_cast<size_t>(entry)];
+  if (e.type == 'p') {
+    const PackedMatrixSpec& p = packed.at(entry);
+    return p.values[static_cast<size_t>(year - p.firstYear)].data() +
+           static_cast<size_t>(line - 1) * static_cast<size_t>(p.cols);
+  }
+  if (positions_.size() != layout.entries.size() + 1) positions_ = layout.positions();
+  size_t at = static_cast<size_t>(year - firstYear()) * static_cast<size_t>(positions_.back()) +
+              static_cast<size_t>(positions_[static_cast<size_t>(entry)]);
+  if (IsMatrixEntry(e)) at += static_cast<size_t>(line - 1) * static_cast<size_t>(e.cols);
+  return records.data() + at;
+}
+
+float* VamImage::values(int entry, int year, int line) {
+  return const_cast<float*>(static_cast<const VamImage*>(this)->values(entry, year, line));
 }
 
 bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
@@ -123,10 +232,8 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
   const size_t columns = header.fields.size() - 3;
 
   const VamLayout& layout = image->layout;
-  const std::vector<int32_t> positions = layout.positions();
-  const size_t nnpy = static_cast<size_t>(layout.nnpy());
   struct Change {
-    size_t at;
+    float* at;
     float value;
   };
   std::vector<Change> changes;
@@ -140,21 +247,22 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     int entry = layout.find(f[0].text);
     if (entry < 0) return fail(f[0], "no entry named " + f[0].text);
     const VamEntrySpec& e = layout.entries[static_cast<size_t>(entry)];
-    if (e.type == 'p')
-      return fail(f[0], e.name + " is a packed matrix: its values live in its packed file");
+    EntryShape shape;
+    if (!image->shape(entry, &shape))
+      return fail(f[0], "the values of the packed matrix " + e.name + " were not read");
     long year;
-    if (!ParseInteger(f[1].text, image->firstYear(), image->lastYear(), &year))
-      return fail(f[1], "the year must lie in " + std::to_string(image->firstYear()) + "-" +
-                            std::to_string(image->lastYear()));
-    long row = 0;
-    if (IsMatrixEntry(e)) {
-      if (!ParseInteger(f[2].text, 1, e.rows, &row))
+    if (!ParseInteger(f[1].text, shape.firstYear, shape.lastYear, &year))
+      return fail(f[1], "the year must lie in " + std::to_string(shape.firstYear) + "-" +
+                            std::to_string(shape.lastYear));
+    long row = 1;
+    if (shape.matrix) {
+      if (!ParseInteger(f[2].text, 1, shape.lines, &row))
         return fail(f[2], e.name + " is a matrix: the row must be a number from 1 to " +
-                              std::to_string(e.rows));
+                              std::to_string(shape.lines));
     } else if (!f[2].text.empty()) {
       return fail(f[2], e.name + " is a vector: leave the row empty");
     }
-    size_t width = static_cast<size_t>(LineWidth(e));
+    size_t width = static_cast<size_t>(shape.width);
     if (width > columns)
       return fail(f[0], e.name + " needs " + std::to_string(width) +
                             " value columns but the header has " + std::to_string(columns));
@@ -169,16 +277,14 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     auto [it, fresh] = seen.emplace(key, rec.line);
     if (!fresh)
       return fail(f[0], "these values were given before, on line " + std::to_string(it->second));
-    size_t base = static_cast<size_t>(year - image->firstYear()) * nnpy +
-                  static_cast<size_t>(positions[static_cast<size_t>(entry)]) +
-                  (row > 0 ? static_cast<size_t>(row - 1) * static_cast<size_t>(e.cols) : 0);
+    float* line = image->values(entry, static_cast<int>(year), static_cast<int>(row));
     for (size_t k = 0; k < width; ++k) {
       float v;
       if (!ParseFloat(f[3 + k].text, &v)) return fail(f[3 + k], "expected a number");
-      changes.push_back({base + k, v});
+      changes.push_back({line + k, v});
     }
   }
-  for (const Change& c : changes) image->records[c.at] = c.value;
+  for (const Change& c : changes) *c.at = c.value;
   return true;
 }
 
@@ -189,32 +295,27 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
     for (size_t i = 0; i < layout.entries.size(); ++i) chosen.push_back(static_cast<int>(i));
   int columns = 1;
   for (int i : chosen) {
-    const VamEntrySpec& e = layout.entries[static_cast<size_t>(i)];
-    if (e.type != 'p' && LineWidth(e) > columns) columns = LineWidth(e);
+    EntryShape shape;
+    if (image.shape(i, &shape) && shape.width > columns) columns = shape.width;
   }
   std::vector<std::string> head = {"name", "year", "row"};
   for (int k = 1; k <= columns; ++k) head.push_back(std::to_string(k));
   std::string out = CsvLine(head);
-  const std::vector<int32_t> positions = layout.positions();
-  const size_t nnpy = static_cast<size_t>(layout.nnpy());
   for (int i : chosen) {
-    const VamEntrySpec& e = layout.entries[static_cast<size_t>(i)];
-    if (e.type == 'p') continue;
-    const std::string name = CsvQuote(e.name);
-    int lines = IsMatrixEntry(e) ? e.rows : 1;
-    int width = LineWidth(e);
-    for (int y = from; y <= to; ++y) {
-      size_t base = static_cast<size_t>(y - image.firstYear()) * nnpy +
-                    static_cast<size_t>(positions[static_cast<size_t>(i)]);
-      for (int r = 1; r <= lines; ++r) {
+    EntryShape shape;
+    if (!image.shape(i, &shape)) continue;
+    const std::string name = CsvQuote(layout.entries[static_cast<size_t>(i)].name);
+    for (int y = std::max(from, shape.firstYear); y <= std::min(to, shape.lastYear); ++y) {
+      for (int r = 1; r <= shape.lines; ++r) {
+        const float* v = image.values(i, y, r);
         out += name;
         out += ',';
         out += std::to_string(y);
         out += ',';
-        if (IsMatrixEntry(e)) out += std::to_string(r);
-        for (int k = 0; k < width; ++k) {
+        if (shape.matrix) out += std::to_string(r);
+        for (int k = 0; k < shape.width; ++k) {
           out += ',';
-          out += FormatFloat(image.records[base + static_cast<size_t>((r - 1) * width + k)]);
+          out += FormatFloat(v[k]);
         }
         out += "\r\n";
       }

@@ -1,6 +1,8 @@
 // End-to-end tests of the kivo-data program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 
@@ -204,6 +206,34 @@ TEST_F(DataTool, FixBankAndGroups) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kivo-data: g2.txt:1:8: sectors are numbered from 1 to 2\n");
   EXPECT_EQ(ReadFileText(Path("groups.bin")).size(), 1206u + 14);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataTool, PackedMatricesLiveInTheirOwnFiles) {
+  WriteFile(dir_, "l.txt", "years 2000 2001\npacked \"pm.pm\"\nout 2 1 0 v\nPM 2 3 0 p\n");
+  WriteFile(dir_, "d.csv", "name,year,row,1,2,3\nPM,2001,2,0,0.5,0\nout,2000,,1,2\n");
+  ASSERT_EQ(Run({"vam", "create", "m.vam", "l.txt", "d.csv"}).status, 0);
+  EXPECT_FALSE(ReadFileText(Path("pm.pm")).empty());
+  DataToolResult shown = Run({"vam", "show", "m.vam", "PM:2", "out:sum"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "year  PM:2:1  PM:2:2  PM:2:3  out:sum\n"
+            "2000       0       0       0        3\n"
+            "2001       0     0.5       0        0\n");
+  WriteFile(dir_, "e.csv", "name,year,row,1,2,3\nPM,2000,1,7,0,0\n");
+  ASSERT_EQ(Run({"vam", "import", "m.vam", "e.csv"}).status, 0);
+  DataToolResult exported = Run({"vam", "export", "m.vam", "PM"});
+  EXPECT_EQ(exported.out,
+            "name,year,row,1,2,3\r\nPM,2000,1,7,0,0\r\nPM,2000,2,0,0,0\r\n"
+            "PM,2001,1,0,0,0\r\nPM,2001,2,0,0.5,0\r\n");
+  std::remove(Path("pm.pm").c_str());
+  DataToolResult missing = Run({"vam", "export", "m.vam"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot open pm.pm"), std::string::npos) << missing.err;
+  EXPECT_EQ(Run({"vam", "list", "m.vam"}).status, 0);
 }
 
 }  // namespace

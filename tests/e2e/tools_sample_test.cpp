@@ -59,7 +59,7 @@ KivoResult* SampleRun::result_ = nullptr;
 float Value(const VamImage& image, const char* name, int year, int k) {
   int e = image.layout.find(name);
   EXPECT_GE(e, 0) << name;
-  return image.records[image.layout.valueIndex(e, year - image.firstYear(), k)];
+  return image.values(e, year, 1)[k - 1];
 }
 
 TEST_F(SampleRun, EveryYearConvergesWellWithinTheSpinLimit) {

@@ -61,6 +61,8 @@ TEST(Layout, MalformedLayoutNamesLineAndColumn) {
       {"years 2010 2020\nout 8 1 0 v abcdefghijabcdefghijabcdefghij\n",
        "l.txt:2:13: a stub is longer than 29 characters"},
       {"title a b\nyears 2010 2020\n", "l.txt:1:1: expected: title \"TEXT\""},
+      {"years 2010 2020\npacked a.pm\nPM 2 2 0 p\nQM 2 2 0 p\n",
+       "l.txt:4:1: packed matrices PM and QM name the same file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

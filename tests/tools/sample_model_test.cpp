@@ -48,8 +48,7 @@ class SampleModel : public ::testing::Test {
   double V(const char* name, int year, int i, int j = 0) const {
     int e = vam_.layout.find(name);
     EXPECT_GE(e, 0) << name;
-    size_t k = j ? static_cast<size_t>((i - 1) * kSectors + j - 1) : static_cast<size_t>(i - 1);
-    return vam_.records[vam_.layout.valueIndex(e, year - vam_.firstYear(), 1) + k];
+    return vam_.values(e, year, j ? i : 1)[j ? j - 1 : i - 1];
   }
   double S(const char* name, int year) const {
     int s = FindSeries(bank_, name);

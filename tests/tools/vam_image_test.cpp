@@ -142,3 +142,60 @@ TEST(VamImage, CutFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+PackedMatrixSpec SmallPacked() {
+  PackedMatrixSpec spec;
+  spec.title = "pm";
+  spec.firstYear = 2000;
+  spec.lastYear = 2001;
+  spec.rows = 2;
+  spec.cols = 3;
+  spec.firstRow = 5;
+  spec.firstCol = 3;
+  spec.values = {{0, 1.5f, 0, 0, 0, 0.25f}, {0, 2.5f, 0, 7, 0, 0}};
+  return spec;
+}
+
+TEST(PackedMatrix, DecodingGivesTheDenseValuesBack) {
+  PackedMatrixSpec spec = SmallPacked();
+  std::vector<uint8_t> bytes = PackedMatrixBytes(spec);
+  PackedMatrixSpec back;
+  std::string err;
+  ASSERT_TRUE(DecodePackedMatrix(bytes, "p.pm", &back, &err)) << err;
+  EXPECT_EQ(back.title, "pm");
+  EXPECT_EQ(back.firstRow, 5);
+  EXPECT_EQ(back.firstCol, 3);
+  EXPECT_EQ(back.values, spec.values);
+  EXPECT_EQ(PackedMatrixBytes(back), bytes);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(DecodePackedMatrix(cut, "p.pm", &back, &err)) << n;
+  }
+}
+
+TEST(PackedMatrix, CsvLinesReachThePackedValues) {
+  VamImage image = SmallImage();
+  VamEntrySpec pm;
+  pm.name = "PM";
+  pm.rows = 2;
+  pm.cols = 3;
+  pm.type = 'p';
+  image.layout.entries.push_back(pm);
+  image.layout.packedNames = {"pm.pm"};
+  std::string err;
+  EXPECT_FALSE(ApplyVamCsv(Csv("name,year,row,1,2,3\nPM,2000,1,1,2,3\n"), "d.csv", &image, &err));
+  EXPECT_EQ(err, "d.csv:2:1: the values of the packed matrix PM were not read");
+  image.packed[3] = SmallPacked();
+  EXPECT_FALSE(ApplyVamCsv(Csv("name,year,row,1,2,3\nPM,2002,1,1,2,3\n"), "d.csv", &image, &err));
+  EXPECT_EQ(err, "d.csv:2:4: the year must lie in 2000-2001");
+  ASSERT_TRUE(ApplyVamCsv(Csv("name,year,row,1,2,3\nPM,2001,2,4,5,6\n"), "d.csv", &image, &err))
+      << err;
+  EXPECT_EQ(image.packed[3].values[1], (std::vector<float>{0, 2.5f, 0, 4, 5, 6}));
+  EXPECT_EQ(VamCsv(image, {3}, 2000, 2002),
+            "name,year,row,1,2,3\r\nPM,2000,1,0,1.5,0\r\nPM,2000,2,0,0,0.25\r\n"
+            "PM,2001,1,0,2.5,0\r\nPM,2001,2,4,5,6\r\n");
+}
+
+}  // namespace
