@@ -206,6 +206,13 @@ TEST(ModelRunTest, PrintsProgressAndTheEndOfTheRun) {
       << tail;
   EXPECT_TRUE(r.err.ends_with("\nTap a key to continue.  ESC to exit.")) << r.err;
 
+  // Start-up gave both files the run title, padded to its 76 characters.
+  std::string title = "Model test run" + std::string(76 - 14, ' ');
+  std::string vam = model_e2e::ReadFile(m.Path("model.vam"));
+  std::string bank = model_e2e::ReadFile(m.Path("macro.bnk"));
+  EXPECT_EQ(std::string(vam.c_str() + 22), title);
+  EXPECT_EQ(std::string(bank.c_str() + 6), title);
+
   // ESC at the end pause: no time report, the matrices still unload.
   RunResult esc = m.Run("\x1b");
   EXPECT_EQ(esc.status, 1);
@@ -312,6 +319,16 @@ TEST(ModelRunTest, RefusesAnOrderOutsideTheMatrix) {
                        "Spin Iter  1 SeidIter -1 "),
             std::string::npos)
       << r.out;
+}
+
+TEST(ModelRunTest, MissingVamFileEndsTheStartUp) {
+  ModelFolder m;
+  m.Write();
+  std::remove(m.Path("model.vam").c_str());
+  RunResult r = m.Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("\nCannot open model.vam for update.")) << r.out;
+  EXPECT_EQ(r.out.find("Spin Iter"), std::string::npos);
 }
 
 }  // namespace
