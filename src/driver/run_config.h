@@ -39,7 +39,7 @@ extern std::string MacroBankName;
 extern int16_t ConfigLine11;
 extern int16_t ConfigLine12;
 extern std::string OptimizeSpecName;
-extern char Optimize;  // 'y' when OptimizeSpecName names a specification
+extern char Optimize;  // 'y' when OptimizeSpecName names a parameter file
 extern int16_t StochasticRuns;
 extern int DrawFlag1;
 extern int DrawCoefficients;

@@ -1,6 +1,6 @@
 // The program-wide regression coefficients and optimisation parameters, and
 // the set-up steps that fill them from "heart.dim", "heart.dat" and the
-// optimisation specification file.
+// optimisation parameter file.
 //
 // Errors in the coefficient files end the program: a file that cannot be
 // opened with exit status 3, a malformed or truncated one with status 4, both
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "optim/coefficient_file.h"
-#include "optim/opt_spec.h"
+#include "optim/opt_params.h"
 
 extern CoefficientTable CoefTable;
 extern ParameterList ParamList;
@@ -24,8 +24,8 @@ int16_t readDimensions();
 void stochasticSetUp();
 
 // Reads "heart.dat" into CoefTable with the equation names; when Optimize is
-// 'y', reads the specification file OptimizeSpecName into ParamList. Returns
-// 0, or -1 after a message when the specification cannot be opened or is in
+// 'y', reads the parameter file OptimizeSpecName into ParamList. Returns
+// 0, or -1 after a message when the parameter file cannot be opened or is in
 // error (the parameters read until then stay).
 int deterministicSetUp();
 

@@ -2,6 +2,6 @@
 list(APPEND KIVO_SOURCES
   src/optim/coefficient_file.cpp
   src/optim/coefficients.cpp
-  src/optim/opt_spec.cpp
+  src/optim/opt_params.cpp
   src/optim/random_draws.cpp
 )

@@ -15,7 +15,7 @@ class CoefficientRunTest : public testing::Test {
     WriteMinimalRun(dir);
   }
   void TearDown() override { RemoveTree(dir); }
-  // Configuration line 13 (specification), 14 (stochastic runs), 16 (draw coefficients).
+  // Configuration line 13 (optimisation parameters), 14 (stochastic runs), 16 (draw coefficients).
   void Config(const std::string& spec, const std::string& runs, const std::string& draw) {
     std::vector<std::string> values = DefaultConfigValues();
     values[12] = spec;
@@ -56,7 +56,7 @@ TEST_F(CoefficientRunTest, CoefficientFileErrorsEndTheRun) {
   }
 }
 
-TEST_F(CoefficientRunTest, SpecificationErrorDoesNotStopTheRun) {
+TEST_F(CoefficientRunTest, ParameterFileErrorDoesNotStopTheRun) {
   Config("opt.spc", "0", "n");
   WriteFile(dir, "opt.spc", "gdp\n5\ninv\n1\n");
   KivoResult r = RunKivo(dir);

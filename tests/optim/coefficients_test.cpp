@@ -210,7 +210,7 @@ TEST_F(CoefficientsTest, EveryCutOfTheFileFailsCleanlyOrReadsItAll) {
   }
 }
 
-TEST_F(CoefficientsTest, DeterministicSetUpReadsTheSpecificationOnlyWhenOptimizing) {
+TEST_F(CoefficientsTest, DeterministicSetUpReadsTheParameterFileOnlyWhenOptimizing) {
   WriteFiles(kDim, kDat);
   Write("opt.spc", "gdp\n5\npce\n0 0.5 0\n");
   OptimizeSpecName = "opt.spc";
@@ -236,7 +236,7 @@ struct SpecCase {
   std::vector<float> steps;
 };
 
-TEST_F(CoefficientsTest, SpecificationGivesTheParameterList) {
+TEST_F(CoefficientsTest, ParameterFileGivesTheParameterList) {
   const SpecCase cases[] = {
       {"one step of three", "gdp  objective\n5\npce\n0 0.5 0\n", 0, "", {0}, {1}, {0.5f}},
       {"comments, blank lines and steps over two lines",

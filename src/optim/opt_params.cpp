@@ -1,4 +1,4 @@
-#include "optim/opt_spec.h"
+#include "optim/opt_params.h"
 
 #include <cmath>
 #include <cstring>

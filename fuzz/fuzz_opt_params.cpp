@@ -1,4 +1,4 @@
-// Fuzzes the optimisation specification reader against a fixed table of four
+// Fuzzes the optimisation parameter file reader against a fixed table of four
 // equations; the parameter list it leaves must be consistent.
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/console.h"
-#include "optim/opt_spec.h"
+#include "optim/opt_params.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The optimisation specification file and the parameter list it gives.
+// The optimisation parameter file and the parameter list it gives.
 //
 // Layout (text, lines of at most 749 characters; the rest of a longer line is
 // skipped):
@@ -31,7 +31,7 @@ struct ParameterList {
   std::vector<float> parameterSteps;    // never 0
 };
 
-// Reads a specification from `file` against the named equations of `table`
+// Reads a parameter file from `file` against the named equations of `table`
 // into *list (emptied first). Returns 0, or -1 after printing
 // "<name> is not the name of a dependent variable." or the MaxParameters
 // message; the parameters read until then stay in the list.
