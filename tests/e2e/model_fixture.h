@@ -199,6 +199,7 @@ class ModelFolder {
   int n;
   int firstYear = 1999, lastYear = 2003, forecastYear = 2001;
   char useData = 'y';
+  bool stochastic = false;  // draws the investment equation's coefficients
   std::string macroBank = "macro";
   std::vector<char> outfix;
   std::vector<int> order;
@@ -229,9 +230,9 @@ class ModelFolder {
     line("Unused", "32000");
     line("Unused", "25");
     line("Optimize", "none");
-    line("Stochastic runs", "0");
+    line("Stochastic runs", stochastic ? "1" : "0");
     line("Draw 1", "n");
-    line("Draw coefficients", "n");
+    line("Draw coefficients", stochastic ? "y" : "n");
     WriteText(Path("run.cfg"), cfg);
   }
 
@@ -254,13 +255,16 @@ class ModelFolder {
   void WriteCoefficients() const {
     std::string dim = "8\n", dat;
     for (int e = 1; e <= 8; ++e) {
-      dim += "x3\n";
+      // The investment equation carries a draw matrix in a stochastic run.
+      bool drawn = stochastic && e == 8;
+      dim += drawn ? "s3\n" : "x3\n";
       dat += "eq" + std::to_string(e) + " heading\ncoeff =\n";
       if (e == 8) {
         dat += std::to_string(b1) + " " + std::to_string(b2) + " " + std::to_string(b3) + "\n";
       } else {
         dat += "0 0 0\n";
       }
+      if (drawn) dat += "rho = 0.5\nSEE = 1\ndraw matrix\n0.1 0 0\n0 0.1 0\n0 0 0.1\n";
     }
     WriteText(Path("heart.dim"), dim);
     WriteText(Path("heart.dat"), dat);

@@ -321,6 +321,26 @@ TEST(ModelRunTest, RefusesAnOrderOutsideTheMatrix) {
       << r.out;
 }
 
+TEST(ModelRunTest, StochasticRunDrawsTheInvestmentCoefficients) {
+  ModelFolder m;
+  m.lastYear = 2002;
+  m.Write();
+  ASSERT_EQ(m.Run().status, 0);
+  float deterministic = m.Bank("invtot", 2002);
+  ExpectInvestment(m, 2002);
+
+  ModelFolder drawn;
+  drawn.lastYear = 2002;
+  drawn.stochastic = true;
+  drawn.Write();
+  RunResult r = drawn.Run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The drawn coefficients move investment; the accounts hold as before.
+  EXPECT_NE(drawn.Bank("invtot", 2002), deterministic);
+  ExpectMacroAccounts(drawn, 2002);
+  ExpectOutputsSolved(drawn, 2002);
+}
+
 TEST(ModelRunTest, MissingVamFileEndsTheStartUp) {
   ModelFolder m;
   m.Write();
