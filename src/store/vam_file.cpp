@@ -131,7 +131,7 @@ int VamFile::open(const std::string& name, int checkCompanion) {
     companion = std::make_unique<VeskBank>(base);
     companionOpen = static_cast<int16_t>(companion->isOpen());
   }
-  int32_t series = 0;
+  int64_t series = 0;
   for (int i = 0; i < nvecs; ++i) {
     if (cols[i] == 1 && types[i] != 'p') series += sizes[i];
   }
