@@ -1,5 +1,5 @@
 // Fuzzes the data tool's readers: the CSV parser, the VAM layout, the group
-// list, the decoders of VAM files and Vesk banks, and the application of data
+// list, the decoders of VAM, packed-matrix and Vesk bank files, and the application of data
 // CSV to a VAM image and a Vesk bank (a refused input must change nothing).
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VamImage decoded;
   if (DecodeVamFile(bytes, "f.vam", &decoded, &err))
     VamCsv(decoded, {}, decoded.firstYear(), decoded.firstYear());
+  PackedMatrixSpec packed;
+  DecodePackedMatrix(bytes, "f.pm", &packed, &err);
   size_t half = size / 2;
   VeskBankImage decodedBank;
   DecodeVeskBank(std::vector<uint8_t>(data, data + half),

@@ -62,7 +62,15 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
       return Fail(fileName, "not a VAM file: a name lies outside the names", err);
     const char* p = reinterpret_cast<const char*>(bytes.data() + namesAt + at);
     e.name.assign(p, strnlen(p, nameOffsets[static_cast<size_t>(n)] - at));
-    if (sizes[i] < 0) return Fail(fileName, "not a VAM file: negative entry size", err);
+    if (e.rows < 1 || e.cols < 1)
+      return Fail(fileName, "entry " + e.name + " has no rows or no columns", err);
+    // Values are addressed by rows and columns, so a size that differs from
+    // their product (a packed matrix stores none here) is refused.
+    if (e.type != 'p' && sizes[i] != static_cast<int32_t>(e.rows) * e.cols)
+      return Fail(fileName,
+                  "entry " + e.name + " holds " + std::to_string(sizes[i]) + " values but has " +
+                      std::to_string(e.rows) + " rows and " + std::to_string(e.cols) + " columns",
+                  err);
     e.size = sizes[i] == static_cast<int32_t>(e.rows) * e.cols ? -1 : sizes[i];
   }
   int64_t total = 0;  // summed wide, so that a hostile directory cannot overflow

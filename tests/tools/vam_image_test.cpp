@@ -199,3 +199,17 @@ TEST(PackedMatrix, CsvLinesReachThePackedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VamImage, EntriesWhoseSizeIsNotRowsTimesColumnsAreRefused) {
+  VamImage image = SmallImage();
+  image.layout.entries[2].size = 4;  // AM is 2 x 3
+  std::vector<uint8_t> bytes = VamFileBytes(image.layout, std::vector<float>(3 * 11, 0.0f));
+  VamImage decoded;
+  std::string err;
+  EXPECT_FALSE(DecodeVamFile(bytes, "f.vam", &decoded, &err));
+  EXPECT_EQ(err, "f.vam: entry AM holds 4 values but has 2 rows and 3 columns");
+}
+
+}  // namespace
