@@ -113,6 +113,7 @@ bool ApplyBankCsv(const std::vector<CsvRecord>& records, std::string_view fileNa
   }
   const CsvRecord& header = records[0];
   if (header.fields[0].text != "year") return fail(header.fields[0], "the header begins year");
+  if (image->periods <= 0) return fail(header.fields[0], "the bank holds no observations");
   VeskBankImage next = *image;
   std::vector<int> column;  // series number of each value column
   std::set<std::string> names;

@@ -542,7 +542,9 @@ int BankShow(const Invocation& inv) {
   for (int y = from; y <= to; ++y) {
     std::vector<std::string> row = {std::to_string(y)};
     for (int s : series) {
-      float v = bank.series[static_cast<size_t>(s)].values[static_cast<size_t>(y - bank.baseYear)];
+      const std::vector<float>& values = bank.series[static_cast<size_t>(s)].values;
+      size_t at = static_cast<size_t>(y - bank.baseYear);
+      float v = at < values.size() ? values[at] : kMissingValue;
       row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
     }
     rows.push_back(std::move(row));
