@@ -65,8 +65,11 @@ float Value(const VamImage& image, const char* name, int year, int k) {
 TEST_F(SampleRun, EveryYearConvergesWellWithinTheSpinLimit) {
   ASSERT_FALSE(result_->timed_out);
   EXPECT_EQ(result_->status, 0) << result_->out << result_->err;
-  EXPECT_EQ(result_->out.find("No convergence"), std::string::npos) << result_->out;
-  EXPECT_EQ(result_->out.find("does not converge"), std::string::npos) << result_->out;
+  for (const char* complaint : {"No convergence", "does not converge", "Cannot", "Unknown equation",
+                                "Illegal", "not found", "Error"}) {
+    EXPECT_EQ(result_->out.find(complaint), std::string::npos) << result_->out;
+    EXPECT_EQ(result_->err.find(complaint), std::string::npos) << result_->err;
+  }
   std::istringstream lines(result_->out);
   std::string line;
   int spinLines = 0, maxSpin = 0;
