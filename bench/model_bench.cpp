@@ -107,7 +107,7 @@ void BM_PSeidelSweep(benchmark::State& state) {
 // loaded as the start-up and the model run do.
 class YearLoopModel {
  public:
-  static constexpr int kFirst = 1998, kLast = 2040, kForecast = 2000;
+  static constexpr int kFirst = 1998, kLast = 2034, kForecast = 2000;
 
   explicit YearLoopModel(int16_t n) {
     char pattern[] = "/tmp/kivo_bench_XXXXXX";
@@ -183,21 +183,29 @@ class YearLoopModel {
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> coefficient(0.0f, 0.9f / n);
     std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy(), 0.0f);
-    auto set = [&](const char* name, int y, int k, float v) {
-      records[layout.valueIndex(layout.find(name), y, k)] = v;
+    // Positions once, not per value: the file of 400 sectors holds millions.
+    const std::vector<int32_t> positions = layout.positions();
+    const size_t nnpy = static_cast<size_t>(layout.nnpy());
+    auto set = [&](int entry, int y, int k, float v) {
+      records[y * nnpy + positions[entry] + k - 1] = v;
     };
+    auto entry = [&](const char* name) { return layout.find(name); };
+    const int am = entry("AM"), outE = entry("out"), pceE = entry("pce"), imE = entry("im"),
+              depc = entry("depc"), labc = entry("labc"), capc = entry("capc"),
+              indc = entry("indc"), pricesE = entry("prices");
+    const int shares[] = {entry("invc"), entry("govc"), entry("exc")};
     for (int y = 0; y < layout.years(); ++y) {
       for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) set("AM", y, (i - 1) * n + j, coefficient(gen));
-        set("out", y, i, 1000);
-        set("pce", y, i, 100);
-        set("im", y, i, 10);
-        set("depc", y, i, 0.05f);
-        set("labc", y, i, 0.2f);
-        set("capc", y, i, 0.1f);
-        set("indc", y, i, 0.03f);
-        set("prices", y, i, 1);
-        for (const char* share : {"invc", "govc", "exc"}) set(share, y, i, 1.0f / n);
+        for (int j = 1; j <= n; ++j) set(am, y, (i - 1) * n + j, coefficient(gen));
+        set(outE, y, i, 1000);
+        set(pceE, y, i, 100);
+        set(imE, y, i, 10);
+        set(depc, y, i, 0.05f);
+        set(labc, y, i, 0.2f);
+        set(capc, y, i, 0.1f);
+        set(indc, y, i, 0.03f);
+        set(pricesE, y, i, 1);
+        for (int share : shares) set(share, y, i, 1.0f / n);
       }
     }
     std::string err;
