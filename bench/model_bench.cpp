@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -44,8 +45,13 @@ struct DenseModel {
       x[i] = 0.0f;
       base[i] = 100.0f + i;
     }
+    // A solution order is a permutation of the sectors: shuffled, so that
+    // consecutive sectors are not neighbouring columns.
+    std::vector<int16_t> sectors(n);
+    for (int16_t j = 0; j < n; ++j) sectors[j] = static_cast<int16_t>(j + 1);
+    std::shuffle(sectors.begin(), sectors.end(), gen);
     order.resize(n, 1, 0, 0);
-    for (int16_t j = 0; j < n; ++j) order[j] = static_cast<int16_t>(j + 1);
+    for (int16_t j = 0; j < n; ++j) order[j] = sectors[j];
     // The import equations stay idle: the year lies before the forecast.
     ForecastYear = 2100;
     currentYear = 2000;

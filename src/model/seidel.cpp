@@ -1,9 +1,6 @@
 #include "model/seidel.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 #include <cstdio>
 #include <vector>
 
@@ -54,58 +51,29 @@ bool ReadOrder(const char* solver, IVector& order, int lo, int hi, std::vector<i
   return true;
 }
 
-// Sum of row[k] * x[k] over n elements, in double, first to last.
-inline double Dot(const float* row, const float* x, int n) {
-  double s = 0.0;
+// start + row[0] * x[0] + ... + row[n-1] * x[n-1], in double, in that order.
+inline double Dot(double start, const float* row, const float* x, int n) {
+  double s = start;
   for (int k = 0; k < n; ++k) s += static_cast<double>(row[k]) * static_cast<double>(x[k]);
+  return s;
+}
+
+// As Dot, and meanwhile copies column c of the rows into `column`. The sum is
+// bound by the latency of its additions; the copy's loads and stores are
+// independent of it and run in its shadow.
+inline double DotGather(double start, const float* row, const float* x, int n,
+                        const float* const* rows, int c, float* column) {
+  double s = start;
+  for (int k = 0; k < n; ++k) {
+    s += static_cast<double>(row[k]) * static_cast<double>(x[k]);
+    column[k] = rows[k][c];
+  }
   return s;
 }
 
 // Sectors beyond those "sectors.ttl" describes are solved by the model.
 char OutfixOf(int16_t sector) {
   return static_cast<size_t>(sector) < OutfixCodes.size() ? OutfixCodes[sector] : 'e';
-}
-
-// Transposes the nrows x ncols matrix given by row pointers into `t`
-// (ncols x nrows, contiguous), in tiles so that both sides stay in cache.
-void Transpose(const std::vector<const float*>& rows, int nrows, int ncols, std::vector<float>& t) {
-  constexpr int kTile = 16;
-  t.resize(static_cast<size_t>(nrows) * ncols);
-  float* out = t.data();
-  for (int r0 = 0; r0 < nrows; r0 += kTile) {
-    const int r1 = Min(r0 + kTile, nrows);
-    for (int c0 = 0; c0 < ncols; c0 += kTile) {
-      const int c1 = Min(c0 + kTile, ncols);
-      int r = r0;
-#if defined(__SSE2__)
-      // Four rows at a time, four columns per step, through registers.
-      for (; r + 4 <= r1; r += 4) {
-        const float *a0 = rows[r], *a1 = rows[r + 1], *a2 = rows[r + 2], *a3 = rows[r + 3];
-        int c = c0;
-        for (; c + 4 <= c1; c += 4) {
-          __m128 v0 = _mm_loadu_ps(a0 + c), v1 = _mm_loadu_ps(a1 + c);
-          __m128 v2 = _mm_loadu_ps(a2 + c), v3 = _mm_loadu_ps(a3 + c);
-          _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-          _mm_storeu_ps(out + static_cast<size_t>(c) * nrows + r, v0);
-          _mm_storeu_ps(out + static_cast<size_t>(c + 1) * nrows + r, v1);
-          _mm_storeu_ps(out + static_cast<size_t>(c + 2) * nrows + r, v2);
-          _mm_storeu_ps(out + static_cast<size_t>(c + 3) * nrows + r, v3);
-        }
-        for (; c < c1; ++c) {
-          float* col = out + static_cast<size_t>(c) * nrows + r;
-          col[0] = a0[c];
-          col[1] = a1[c];
-          col[2] = a2[c];
-          col[3] = a3[c];
-        }
-      }
-#endif
-      for (; r < r1; ++r) {
-        const float* row = rows[r];
-        for (int c = c0; c < c1; ++c) out[static_cast<size_t>(c) * nrows + r] = row[c];
-      }
-    }
-  }
 }
 
 // Work buffers of the solvers, kept between calls so that a solve of a small
@@ -115,6 +83,7 @@ struct Scratch {
   std::vector<int16_t> sectors;
   std::vector<float> work;
   std::vector<float> transposed;
+  std::vector<char> copied;  // per column of A: already in `transposed`
 };
 
 Scratch& TheScratch() {
@@ -180,7 +149,7 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
       const float* a = rows[i - A.firstRow];
       float& xi = xv[i - A.firstCol];
       const double diag = a[i - A.firstCol];
-      double s = work[i - 1] + Dot(a, xv, ncols);
+      double s = Dot(work[i - 1], a, xv, ncols);
       s -= diag * xi;
       s /= 1.0 - diag;
       if (OutfixOf(i) != 'e') {
@@ -226,25 +195,45 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
     return -1;
   }
 
-  // Columns of A become contiguous rows of the transposed copy.
+  // Column c of A becomes row c of the transposed copy, so that every sum
+  // runs over contiguous floats. A column is copied while the sum of the
+  // sector before it is formed; only the first sector's is copied alone.
   const int nrows = A.rows;
   RowPointers(A, scratch.rows);
-  Transpose(scratch.rows, nrows, A.cols, scratch.transposed);
-  const float* transposed = scratch.transposed.data();
+  const float* const* rows = scratch.rows.data();
+  scratch.transposed.resize(static_cast<size_t>(A.cols) * nrows);
+  scratch.copied.assign(A.cols, 0);
+  float* transposed = scratch.transposed.data();
+  char* copied = scratch.copied.data();
+  auto columnOf = [&](int16_t sector) {
+    return transposed + static_cast<size_t>(sector - A.firstCol) * nrows;
+  };
   float* pv = p.elements.get();
   const float* vv = v.elements.get();
+  const int count = static_cast<int>(sectors.size());
 
   int sweeps = 0;
   float relative = 1.0f;  // no relative change measured yet
   for (;;) {
     float largest = 0.0f;
     int16_t largestSector = 0;
-    for (auto it = sectors.rbegin(); it != sectors.rend(); ++it) {
-      const int16_t i = *it;
+    for (int j = count - 1; j >= 0; --j) {
+      const int16_t i = sectors[j];
       const int r = i - A.firstRow;
-      const float* column = transposed + static_cast<size_t>(i - A.firstCol) * nrows;
+      float* column = columnOf(i);
+      if (!copied[i - A.firstCol]) {
+        for (int k = 0; k < nrows; ++k) column[k] = rows[k][i - A.firstCol];
+        copied[i - A.firstCol] = 1;
+      }
       const double diag = column[r];
-      double s = vv[r] + Dot(column, pv, nrows);
+      const int16_t next = j > 0 ? sectors[j - 1] : i;
+      double s;
+      if (!copied[next - A.firstCol]) {
+        s = DotGather(vv[r], column, pv, nrows, rows, next - A.firstCol, columnOf(next));
+        copied[next - A.firstCol] = 1;
+      } else {
+        s = Dot(vv[r], column, pv, nrows);
+      }
       s -= diag * pv[r];
       s /= 1.0 - diag;
       const float change = static_cast<float>(std::fabs(s - pv[r]));
