@@ -210,6 +210,17 @@ void LoadModel() {
   pceEquations.load("pce.eqn", 0);
   importEquations.load("import.eqn", 0);
   if (pceEquations.firstYear > ForecastYear) pceEquations.firstYear = ForecastYear;
+
+  // A coefficient file without the investment equation would silently give
+  // no investment after the forecast year; say so once.
+  if (CoefTable.equationCount <= kInvestmentEquation ||
+      static_cast<int>(CoefTable.coefficients.size()) <= kInvestmentEquation ||
+      CoefTable.coefficients[kInvestmentEquation].size() < 3) {
+    std::printf(
+        "heart.dat has no investment equation (equation %d with 3 coefficients);"
+        " its missing coefficients are taken as 0.\n",
+        kInvestmentEquation + 1);
+  }
 }
 
 void RunModel() {

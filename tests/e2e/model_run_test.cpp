@@ -341,6 +341,22 @@ TEST(ModelRunTest, StochasticRunDrawsTheInvestmentCoefficients) {
   ExpectOutputsSolved(drawn, 2002);
 }
 
+TEST(ModelRunTest, MissingInvestmentEquationIsReportedOnce) {
+  ModelFolder m;
+  m.lastYear = 2002;
+  m.Write();
+  model_e2e::WriteText(m.Path("heart.dim"), "1\nx3\n");
+  model_e2e::WriteText(m.Path("heart.dat"), "eq1\ncoeff =\n1 2 3\n");
+  RunResult r = m.Run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out,
+                  "heart.dat has no investment equation (equation 8 with 3 coefficients);"
+                  " its missing coefficients are taken as 0.\n"),
+            1u)
+      << r.out;
+  EXPECT_EQ(m.Bank("invtot", 2002), 0.0f);
+}
+
 TEST(ModelRunTest, MissingVamFileEndsTheStartUp) {
   ModelFolder m;
   m.Write();
