@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kivo_run.h"
 #include "vam_writer.h"
 #include "vesk_writer.h"
 
@@ -141,15 +141,15 @@ class ModelFolder {
 
   // Runs kivo in the folder without a terminal; `keys` is its standard input.
   RunResult Run(const std::string& keys = "") const {
+    KivoRun run;
+    run.args = {"run.cfg"};
+    run.keys = keys;
+    KivoResult k = RunKivo(dir, run);
+    EXPECT_FALSE(k.timed_out);
     RunResult r;
-    WriteText(Path("keys.txt"), keys);
-    std::string command = "cd '" + dir +
-                          "' && setsid timeout 60 '" KIVO_BIN
-                          "' run.cfg < keys.txt > stdout.txt 2> stderr.txt";
-    int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(Path("stdout.txt"));
-    r.err = ReadFile(Path("stderr.txt"));
+    r.status = k.status;
+    r.out = k.out;
+    r.err = k.err;
     return r;
   }
 
