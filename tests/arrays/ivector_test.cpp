@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using testing::ExitedWithCode;
@@ -100,21 +102,7 @@ TEST(IVectorShapeDeathTest, AllocationFailureInResizeEndsTheProgram) {
 }
 
 // Each test works in a fresh temporary folder of its own.
-class IVectorFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivo_ivector_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string dir_;
-};
+using IVectorFileTest = TempDirTest;
 
 TEST_F(IVectorFileTest, ReadsIntegersAndReportsShortOrMissingFiles) {
   struct Case {

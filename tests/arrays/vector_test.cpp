@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using testing::ExitedWithCode;
@@ -480,24 +482,7 @@ TEST(ArrayNumber, EveryConstructionAndVectorAssignmentTakesANumber) {
 }
 
 // Each test works in a fresh temporary folder of its own.
-class VectorFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivo_vector_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
-  std::string dir_;
-};
+using VectorFileTest = TempDirTest;
 
 TEST_F(VectorFileTest, ReadsNumbersOverLines) {
   struct Case {

@@ -10,28 +10,15 @@
 
 #include "driver/console.h"
 #include "driver/program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using testing::ExitedWithCode;
 
 // Each test works in a fresh temporary folder of its own.
-class RunConfigTest : public testing::Test {
+class RunConfigTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivo_config_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
   // A configuration file of the given values, one "label;value" line each.
   static void WriteConfig(const std::vector<std::string>& values) {
     std::string text;
@@ -44,7 +31,6 @@ class RunConfigTest : public testing::Test {
     return {"A test run", "2001",  "2010",  "2005", "0",    "y", "fixes", "none",
             "model",      "macro", "32000", "25",   "none", "0", "n",     "n"};
   }
-  std::string dir_;
 };
 
 TEST_F(RunConfigTest, ReadsOneLine) {

@@ -12,6 +12,7 @@
 
 #include "driver/run_config.h"
 #include "optim/random_draws.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,13 +39,10 @@ const char kDat[] =
 
 // Each test works in a fresh temporary folder with the run settings of a
 // deterministic run and the generators at their program-start state.
-class CoefficientsTest : public testing::Test {
+class CoefficientsTest : public TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kivo_coeffs_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    TempDirTest::SetUp();
     StochasticRuns = 0;
     DrawCoefficients = 0;
     Optimize = 'n';
@@ -53,12 +51,7 @@ class CoefficientsTest : public testing::Test {
   }
   void TearDown() override {
     CloseCoefficientFile();
-    ASSERT_EQ(chdir("/"), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+    TempDirTest::TearDown();
   }
   static std::string Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -71,7 +64,6 @@ class CoefficientsTest : public testing::Test {
     Write("heart.dim", dim);
     Write("heart.dat", dat);
   }
-  std::string dir_;
 };
 
 TEST_F(CoefficientsTest, ReadsDimensionsAndBlocks) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "vam_writer.h"
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -23,23 +24,6 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
 }
-
-// Runs each test in a temporary folder of its own.
-class TempDirTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kivo_vam_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string dir_;
-};
 
 // The standard directory: a column vector xyz (5 rows), a packed matrix pm
 // (3 x 4, file "pm.pmx") and a 3 x 4 matrix am, over 1995..2010.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,8 +19,9 @@ std::string MakeTempDir() {
 }
 
 void RemoveTree(const std::string& dir) {
-  std::string cmd = "rm -rf '" + dir + "'";
-  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  if (error) std::abort();
 }
 
 void WriteFile(const std::string& dir, const std::string& name, const std::string& text) {
@@ -56,9 +58,9 @@ void WriteMinimalModel(const std::string& dir) {
   layout.firstYear = 2000;
   layout.lastYear = 2003;
   for (const char* name :
-       {"out", "pce", "gov", "inv", "ex", "im", "fd", "outN", "pceN", "govN", "invN",
-        "exN", "imN", "fdN", "dep", "lab", "cap", "ind", "va", "depc", "labc", "capc",
-        "indc", "vac", "pcec", "invc", "govc", "exc", "imc", "prices", "x", "y", "fix"}) {
+       {"out",  "pce", "gov",  "inv",  "ex",   "im",  "fd",  "outN",   "pceN", "govN", "invN",
+        "exN",  "imN", "fdN",  "dep",  "lab",  "cap", "ind", "va",     "depc", "labc", "capc",
+        "indc", "vac", "pcec", "invc", "govc", "exc", "imc", "prices", "x",    "y",    "fix"}) {
     VamEntrySpec e;
     e.name = name;
     e.rows = 8;
