@@ -99,7 +99,8 @@ void BM_SeidelSweep(benchmark::State& state) {
   SetRate(state, m.n);
 }
 
-// One PSeidel sweep, including the transposed copy of A it makes per call.
+// One PSeidel sweep on the matrix of the call before, whose transposed copy
+// it keeps.
 void BM_PSeidelSweep(benchmark::State& state) {
   DenseModel m(static_cast<int16_t>(state.range(0)));
   for (auto _ : state) {
@@ -285,6 +286,19 @@ void BM_YearLoop(benchmark::State& state) {
       benchmark::Counter(years, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// As above, with a matrix that differs from the one of the call before, so
+// that every call copies the columns afresh.
+void BM_PSeidelSweepNewMatrix(benchmark::State& state) {
+  DenseModel m(static_cast<int16_t>(state.range(0)));
+  float first = m.A[1][1];
+  for (auto _ : state) {
+    m.A[1][1] = m.A[1][1] == first ? first * 0.5f : first;
+    int status = PSeidel(m.A, m.x, m.base, m.order, 1.0e30f);
+    benchmark::DoNotOptimize(status);
+  }
+  SetRate(state, m.n);
+}
+
 BENCHMARK(BM_YearLoop)
     ->ArgNames({"sectors", "years"})
     ->ArgsProduct({{8, 100, 400}, {1, 8, 32}})
@@ -292,5 +306,6 @@ BENCHMARK(BM_YearLoop)
 BENCHMARK(BM_DotLoop)->Arg(8)->Arg(100)->Arg(400);
 BENCHMARK(BM_SeidelSweep)->Arg(8)->Arg(100)->Arg(400);
 BENCHMARK(BM_PSeidelSweep)->Arg(8)->Arg(100)->Arg(400);
+BENCHMARK(BM_PSeidelSweepNewMatrix)->Arg(8)->Arg(100)->Arg(400);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "arrays/ivector.h"
@@ -82,13 +83,40 @@ struct Scratch {
   std::vector<const float*> rows;
   std::vector<int16_t> sectors;
   std::vector<float> work;
+  // PSeidel's transposed copy of A, with the values of A it was made from:
+  // the same matrix in the next call (the usual case from one year to the
+  // next) reuses the columns already copied.
   std::vector<float> transposed;
   std::vector<char> copied;  // per column of A: already in `transposed`
+  std::vector<float> source;
+  int sourceRows = -1, sourceCols = -1;
 };
 
 Scratch& TheScratch() {
   static Scratch scratch;  // the program has one thread
   return scratch;
+}
+
+// True when A holds exactly the values the scratch's transposed copy was
+// made from; otherwise the copy is started afresh from A.
+bool KeepTransposed(Scratch& scratch, const float* const* rows, int nrows, int ncols) {
+  const size_t rowBytes = static_cast<size_t>(ncols) * sizeof(float);
+  if (nrows == 0 || ncols == 0) return false;  // nothing to solve or keep
+  if (scratch.sourceRows == nrows && scratch.sourceCols == ncols) {
+    int r = 0;
+    while (r < nrows &&
+           std::memcmp(rows[r], scratch.source.data() + size_t(r) * ncols, rowBytes) == 0)
+      ++r;
+    if (r == nrows) return true;
+  }
+  scratch.source.resize(static_cast<size_t>(nrows) * ncols);
+  for (int r = 0; r < nrows; ++r)
+    std::memcpy(scratch.source.data() + size_t(r) * ncols, rows[r], rowBytes);
+  scratch.sourceRows = nrows;
+  scratch.sourceCols = ncols;
+  scratch.transposed.resize(static_cast<size_t>(ncols) * nrows);
+  scratch.copied.assign(ncols, 0);
+  return false;
 }
 
 // A matrix whose rows were released cannot be solved.
@@ -197,12 +225,12 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
 
   // Column c of A becomes row c of the transposed copy, so that every sum
   // runs over contiguous floats. A column is copied while the sum of the
-  // sector before it is formed; only the first sector's is copied alone.
+  // sector before it is formed; only the first sector's is copied alone, and
+  // none when A is the matrix of the call before.
   const int nrows = A.rows;
   RowPointers(A, scratch.rows);
   const float* const* rows = scratch.rows.data();
-  scratch.transposed.resize(static_cast<size_t>(A.cols) * nrows);
-  scratch.copied.assign(A.cols, 0);
+  KeepTransposed(scratch, rows, nrows, A.cols);
   float* transposed = scratch.transposed.data();
   char* copied = scratch.copied.data();
   auto columnOf = [&](int16_t sector) {

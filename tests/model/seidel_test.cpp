@@ -198,6 +198,23 @@ TEST_F(SeidelTest, PSeidelSolvesPrices) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i + 1], solution[i], 1e-5) << i;
 }
 
+// A second solve sees the matrix as it is now, not as the first solve saw it.
+TEST_F(SeidelTest, PSeidelFollowsAChangedMatrix) {
+  Matrix a = MakeMatrix(kA);
+  Order order{1, 2, 3};
+  for (float a21 : {0.0f, 0.4f, 0.0f}) {
+    SCOPED_TRACE(a21);
+    a[2][1] = a21;
+    Vector p = MakeVector({0, 0, 0}), vac = MakeVector({1, 1, 1});
+    ASSERT_EQ(PSeidel(a, p, vac, order, 1e-7f), 0);
+    for (int i = 1; i <= 3; ++i) {
+      double cost = 1;
+      for (int k = 1; k <= 3; ++k) cost += double(a[k][i]) * p[k];
+      EXPECT_NEAR(p[i], cost, 1e-5) << i;
+    }
+  }
+}
+
 TEST_F(SeidelTest, PSeidelVisitsTheOrderBackwards) {
   // p1 = 0.5 p2 + 1, p2 = 1: visiting 2 before 1 solves in one sweep, so with
   // a tolerance of 1 the second sweep sees no change and the first sweep's
