@@ -165,6 +165,13 @@ int Decimals(const Invocation& inv, int* decimals) {
   return kOk;
 }
 
+// Writes the staged files into place, all or none.
+int CommitFiles(PendingFiles* files) {
+  std::string err;
+  if (!files->Commit(&err)) return Failure(err);
+  return kOk;
+}
+
 // Writes text to --output, or to standard output without one.
 int Emit(const Invocation& inv, const std::string& text) {
   if (!inv.has("output")) {
@@ -173,18 +180,23 @@ int Emit(const Invocation& inv, const std::string& text) {
   }
   PendingFiles files;
   files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
-  std::string err;
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
-bool ReadCsvFiles(const std::vector<std::string>& paths,
-                  std::vector<std::vector<CsvRecord>>* tables, std::string* err) {
-  for (const std::string& p : paths) {
-    tables->emplace_back();
-    if (!ReadCsvFile(p, &tables->back(), err)) return false;
+// Reads the CSV files named by the arguments from `first` on and applies each
+// to `image` in turn with `apply`; returns kOk, or the failure of the first
+// file that does not read or apply.
+template <typename Image>
+int ApplyCsvFiles(const Invocation& inv, size_t first, Image* image,
+                  bool (*apply)(const std::vector<CsvRecord>&, std::string_view, Image*,
+                                std::string*)) {
+  std::string err;
+  for (size_t a = first; a < inv.args.size(); ++a) {
+    std::vector<CsvRecord> records;
+    if (!ReadCsvFile(inv.args[a], &records, &err) || !apply(records, inv.args[a], image, &err))
+      return Failure(err);
   }
-  return true;
+  return kOk;
 }
 
 // The VAM file's name with ".vam" added when its file name has no '.'.
@@ -247,15 +259,10 @@ int VamCreate(const Invocation& inv) {
                        std::vector<float>(static_cast<size_t>(e.rows) * e.cols, 0.0f));
     image.packed[static_cast<int>(i)] = std::move(spec);
   }
-  std::vector<std::string> csvPaths(inv.args.begin() + 2, inv.args.end());
-  std::vector<std::vector<CsvRecord>> tables;
-  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
-  for (size_t k = 0; k < tables.size(); ++k)
-    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
+  if (int status = ApplyCsvFiles(inv, 2, &image, ApplyVamCsv); status != kOk) return status;
   PendingFiles files;
   AddVamImage(&files, path, image);
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 int VamImport(const Invocation& inv) {
@@ -263,15 +270,10 @@ int VamImport(const Invocation& inv) {
   VamImage image;
   std::string err;
   if (!ReadVamImage(path, &image, &err)) return Failure(err);
-  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
-  std::vector<std::vector<CsvRecord>> tables;
-  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
-  for (size_t k = 0; k < tables.size(); ++k)
-    if (!ApplyVamCsv(tables[k], csvPaths[k], &image, &err)) return Failure(err);
+  if (int status = ApplyCsvFiles(inv, 1, &image, ApplyVamCsv); status != kOk) return status;
   PendingFiles files;
   AddVamImage(&files, path, image);
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 int VamList(const Invocation& inv) {
@@ -461,17 +463,11 @@ int BankCreate(const Invocation& inv) {
   bank.firstPeriod = 1;
   bank.periods = static_cast<int16_t>(periods);
   bank.title = title;
-  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
-  std::vector<std::vector<CsvRecord>> tables;
-  std::string err;
-  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
-  for (size_t k = 0; k < tables.size(); ++k)
-    if (!ApplyBankCsv(tables[k], csvPaths[k], &bank, &err)) return Failure(err);
+  if (int status = ApplyCsvFiles(inv, 1, &bank, ApplyBankCsv); status != kOk) return status;
   PendingFiles files;
   files.Add(base + ".bnk", VeskBankBytes(bank));
   files.Add(base + ".ind", VeskIndexBytes(bank));
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 int BankImport(const Invocation& inv) {
@@ -479,16 +475,11 @@ int BankImport(const Invocation& inv) {
   VeskBankImage bank;
   std::string err;
   if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
-  std::vector<std::string> csvPaths(inv.args.begin() + 1, inv.args.end());
-  std::vector<std::vector<CsvRecord>> tables;
-  if (!ReadCsvFiles(csvPaths, &tables, &err)) return Failure(err);
-  for (size_t k = 0; k < tables.size(); ++k)
-    if (!ApplyBankCsv(tables[k], csvPaths[k], &bank, &err)) return Failure(err);
+  if (int status = ApplyCsvFiles(inv, 1, &bank, ApplyBankCsv); status != kOk) return status;
   PendingFiles files;
   files.Add(base + ".bnk", VeskBankBytes(bank));
   files.Add(base + ".ind", VeskIndexBytes(bank));
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 int BankList(const Invocation& inv) {
@@ -576,8 +567,7 @@ int FixBankCreate(const Invocation& inv) {
   if (!ReadVamImage(VamPath(inv.args[1]), &image, &err, false)) return Failure(err);
   PendingFiles files;
   files.Add(name, EncodeEmptyFixBank(static_cast<int>(image.layout.entries.size())));
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 int GroupsCompile(const Invocation& inv) {
@@ -590,8 +580,7 @@ int GroupsCompile(const Invocation& inv) {
     return Failure(err);
   PendingFiles files;
   files.Add(inv.get("output", "groups.bin"), EncodeGroups(groups));
-  if (!files.Commit(&err)) return Failure(err);
-  return kOk;
+  return CommitFiles(&files);
 }
 
 const std::vector<Command>& Commands() {
