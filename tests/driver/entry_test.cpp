@@ -5,6 +5,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "driver/console.h"
@@ -40,10 +42,12 @@ long FakeClock() {
   return now;
 }
 
-TEST(KivoMain, CompletedRunReportsItsTime) {
+// A whole run changes program-wide state, so it runs in a child process of its
+// own; the child checks what the run printed and exits 0 when all is as it should be.
+void RunAndCheckTimeReport() {
   std::string dir = MakeTempDir();
   WriteMinimalRun(dir);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  if (chdir(dir.c_str()) != 0) std::exit(2);
   SetWallClock(FakeClock);
   ScopedConsole scoped;
   char arg0[] = "kivo";
@@ -53,13 +57,25 @@ TEST(KivoMain, CompletedRunReportsItsTime) {
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
   SetWallClock(nullptr);
-  ASSERT_EQ(chdir("/"), 0);
+  if (chdir("/") != 0) std::exit(2);
   RemoveTree(dir);
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(out.starts_with("Config file: kivo.cfg\n")) << out;
-  EXPECT_TRUE(out.ends_with("Total execution time: 5 seconds\n")) << out;
-  EXPECT_TRUE(scoped.console.output.starts_with("<cls>"));
-  EXPECT_EQ(std::get_new_handler(), &OutOfMemoryHandler);
+  bool ok = true;
+  auto check = [&](bool cond, const char* what) {
+    if (!cond) std::fprintf(stderr, "failed: %s\n", what);
+    ok = ok && cond;
+  };
+  check(status == 0, "status 0");
+  check(out.starts_with("Config file: kivo.cfg\n"), "starts with the config file line");
+  check(out.ends_with("Total execution time: 5 seconds\n"), "ends with the time report");
+  check(scoped.console.output.starts_with("<cls>"), "the screen is cleared first");
+  check(std::get_new_handler() == &OutOfMemoryHandler, "the out-of-memory handler is installed");
+  if (!ok) std::fprintf(stderr, "standard output was:\n%s", out.c_str());
+  std::fflush(stderr);
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(KivoMainDeathTest, CompletedRunReportsItsTime) {
+  EXPECT_EXIT(RunAndCheckTimeReport(), ExitedWithCode(0), "");
 }
 
 TEST(StartUp, DefaultsBeforeTheFile) {
