@@ -120,10 +120,10 @@ int VeskDate::operator-(const VeskDate& other) const {
 
 int periodsSince(const VeskDate& a, const VeskDate& b) {
   // The copy refuses what construction from numbers refuses (a quarter 7 read
-  // from text, say); a refused copy is the null date and its frequency 0.
+  // from text, say); a refused copy is the null date, which any later date
+  // follows. The frequencies and the count are those of `a` itself.
   VeskDate copy(a.year, a.period, a.frequency);
-  if (copy.frequency != b.frequency) return -1;
+  if (a.frequency != b.frequency) return -1;
   if ((b > copy) == 1) return -2;
-  return ClampToInt((int64_t{copy.year} - b.year) * copy.frequency +
-                    (int64_t{copy.period} - b.period));
+  return ClampToInt((int64_t{a.year} - b.year) * a.frequency + (int64_t{a.period} - b.period));
 }

@@ -153,11 +153,14 @@ TEST(VeskDate, DifferenceAndPeriodsSince) {
 }
 
 TEST(VeskDate, PeriodsSinceRevalidatesItsFirstDate) {
-  // Quarter 7 read from text is refused by the copy: frequency 0 differs.
+  // Quarter 7 read from text is refused by the copy; the null copy comes
+  // before any date of the same frequency as the original.
   VeskDate a("1995.7");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(periodsSince(a, VeskDate(1990, 1, 4)), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Period must be >= 1, <= freq.\n");
+  EXPECT_EQ(periodsSince(a, VeskDate(1990, 1, 4)), -2);
+  EXPECT_EQ(periodsSince(a, VeskDate(1990, 1, 1)), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Period must be >= 1, <= freq.\nPeriod must be >= 1, <= freq.\n");
 }
 
 TEST(VeskDate, ExtremeYearsDoNotOverflow) {
