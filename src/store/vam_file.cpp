@@ -131,6 +131,9 @@ int VamFile::open(const std::string& name, int checkCompanion) {
     companion = std::make_unique<VeskBank>(base);
     companionOpen = static_cast<int16_t>(companion->isOpen());
   }
+  // Each element of a column vector is one series. A packed matrix has no
+  // place in the year records, so even one of a single column offers none:
+  // it is read by cells, never as elements.
   int64_t series = 0;
   for (int i = 0; i < nvecs; ++i) {
     if (cols[i] == 1 && types[i] != 'p') series += sizes[i];
