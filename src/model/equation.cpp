@@ -29,6 +29,14 @@ bool ReadLine(FILE* f, char* line) {
   return std::fgets(line, kScanLineSize, f) != nullptr;
 }
 
+// The column and value lists each start on a line of their own: whatever
+// follows the last number of the line before is not part of them. At the end
+// of the file the buffer is left empty, so the scanners find nothing.
+void StartList(FILE* f, char* line, int16_t& pos) {
+  if (!ReadLine(f, line)) line[0] = '\0';
+  pos = 0;
+}
+
 }  // namespace
 
 int Equation::load(const char* name, int16_t minFirstYear) {
@@ -85,6 +93,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
     types[count] = type;
 
     columns.assign(k, 0);
+    StartList(file.f, line, pos);
     for (int16_t& c : columns) {
       if (NextInteger(c, file.f, line, pos) < 0) break;
       if (c < 1 || c > maxCoefficients) {
@@ -93,6 +102,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
         std::printf("which is outside the coefficient matrix.\n");
       }
     }
+    StartList(file.f, line, pos);
     NextFloat(rho[count], file.f, line, pos);
     for (int16_t c : columns) {
       float value = 0.0f;

@@ -73,6 +73,28 @@ TEST_F(EquationTest, LoadsBlocksWhoseNumbersRunOverLines) {
   EXPECT_EQ(e.residual[1], 0.0f);
 }
 
+// Numbers after k on the label line, or after the k columns on the column
+// line, belong to neither list.
+TEST_F(EquationTest, ColumnAndValueListsStartOnTheirOwnLines) {
+  std::string path = Write("pce.eqn",
+                           "2 3 0\n"
+                           "food 2 L 2 est. 1990 2005\n"
+                           "1 3 2\n"
+                           "0.5 10 20\n"
+                           "cars 4 L 0\n"
+                           "\n"
+                           "0.7\n");
+  Equation e;
+  ASSERT_EQ(e.load(path.c_str(), 0), 0);
+  EXPECT_EQ(e.count, 2);
+  EXPECT_EQ(e.rho[1], 0.5f);
+  EXPECT_EQ(e.coefficientsOf(1)[1], 10.0f);
+  EXPECT_EQ(e.coefficientsOf(1)[2], 0.0f);
+  EXPECT_EQ(e.coefficientsOf(1)[3], 20.0f);
+  EXPECT_EQ(e.sector(2), 4);
+  EXPECT_EQ(e.rho[2], 0.7f);
+}
+
 TEST_F(EquationTest, LoadReportsProblems) {
   Equation missing;
   testing::internal::CaptureStdout();
