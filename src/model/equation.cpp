@@ -145,7 +145,7 @@ float Equation::adjust(int16_t i, float predicted, float actual, float r) {
   }
   if (FinalPass != 'y') return predicted + residual[i];
   residual[i] = slotRho * residual[i];
-  if (std::fabs(residual[i]) < 1.0e-8f) residual[i] = 0.0f;
+  if (std::fabs(residual[i]) < 1.0e-8) residual[i] = 0.0f;  // float(1e-8) is below it
   return actual;
 }
 

@@ -90,7 +90,8 @@ void CarryForward() {
   int16_t t = currentYear;
   for (const NamedSeries& s : kSeries) {
     float& value = s.series->at(t);
-    if (value > -0.0000011f && value < -0.0000009f) value = s.series->at(t - 1);
+    // Compared in double: the float nearest -1.1e-6 lies inside the bounds.
+    if (value > -0.0000011 && value < -0.0000009) value = s.series->at(t - 1);
   }
 }
 

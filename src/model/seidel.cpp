@@ -15,7 +15,9 @@
 namespace {
 
 constexpr int kSweepLimit = 26;
-constexpr float kRelativeTolerance = 0.000001f;
+// A double, so that a float relative change equal to float(1e-6), which lies
+// just below 1e-6, counts as below it.
+constexpr double kRelativeTolerance = 0.000001;
 // Seidel measures a relative change only on values larger than this.
 constexpr double kRelativeFloor = 0.001;
 

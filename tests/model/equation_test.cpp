@@ -183,6 +183,9 @@ TEST_F(EquationTest, AdjustCarriesTheStartYearErrorForward) {
   e.residual[1] = 1.5e-8f;
   e.adjust(1, 0, 0, 2.0f);
   EXPECT_EQ(e.residual[1], 0.0f);
+  e.residual[1] = 2.0e-8f;  // halved: float(1e-8), just below 1e-8
+  e.adjust(1, 0, 0, 0.5f);
+  EXPECT_EQ(e.residual[1], 0.0f);
   e.residual[1] = 4.0f;
   e.adjust(1, 0, 0, -0.25f);
   EXPECT_EQ(e.residual[1], -1.0f);

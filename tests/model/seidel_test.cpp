@@ -136,6 +136,8 @@ TEST_F(SeidelTest, StopsOnTheToleranceOrTheRelativeChange) {
        1},
       // A change only on a value below 0.001 measures no relative change.
       {"no relative change measured", {0, 0, 0}, {0, 0.0009f, 0}, 1e-5f, 2},
+      // 1 in 1e6 is stored as float(1e-6), which is below 1e-6.
+      {"relative change of one in a million", {999999, 0, 0}, {1000000, 0, 0}, 0.5f, 1},
   };
   Matrix a = MakeMatrix({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
   for (const Case& c : cases) {
@@ -225,6 +227,18 @@ TEST_F(SeidelTest, PSeidelVisitsTheOrderBackwards) {
   EXPECT_EQ(PSeidel(a, p, vac, order, 2.0f), 0);
   EXPECT_EQ(p[1], 1.5f);
   EXPECT_EQ(p[2], 1.0f);
+}
+
+// p2 = 4 p1 + v2 and p1 = v1, visited 2 then 1: the first sweep moves p2 by
+// 1 in 1e6, a relative change below 1e-6 once stored as a float, and ends the
+// solve before p1's new value reaches p2.
+TEST_F(SeidelTest, PSeidelStopsOnTheRelativeChange) {
+  Matrix a = MakeMatrix({{0, 4}, {0, 0}});
+  Vector p = MakeVector({0, 999999}), vac = MakeVector({0.25f, 1000000});
+  Order order{1, 2};
+  EXPECT_EQ(PSeidel(a, p, vac, order, 0.5f), 0);
+  EXPECT_EQ(p[1], 0.25f);
+  EXPECT_EQ(p[2], 1000000.0f);
 }
 
 TEST_F(SeidelTest, PSeidelFailures) {
