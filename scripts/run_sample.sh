@@ -41,6 +41,16 @@ title=$(sed -n '1s/^[^;]*;[[:blank:]]*//p' kivo.cfg)
 "$data" fixbank create fixes hist.vam
 "$data" groups compile "$sources/groups.txt" --sectors "$(wc -l <sectors.ttl)"
 
+setting() { sed -n "${1}s/^[^;]*;[[:blank:]]*//p" kivo.cfg | tr -d '[:blank:]'; }
+run_first=$(setting 2)
+run_last=$(setting 3)
+forecast=$(setting 4)
+if ! [ "$run_first" -ge "$first" ] 2>/dev/null || ! [ "$run_last" -le "$last" ] 2>/dev/null; then
+  echo "run_sample: kivo.cfg runs $run_first-$run_last but layout.txt holds the years" \
+    "$first-$last; add the years to layout.txt (and their data) or shorten the run" >&2
+  exit 1
+fi
+
 status=0
 "$kivo" kivo.cfg </dev/null >kivo.log 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
@@ -49,15 +59,22 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
-setting() { sed -n "${1}s/^[^;]*;[[:blank:]]*//p" kivo.cfg | tr -d '[:blank:]'; }
-run_first=$(setting 2)
-run_last=$(setting 3)
-forecast=$(setting 4)
 spins=$(awk '/Spin Iter/ { n = $0; sub(/.*Spin Iter */, "", n); n += 0; if (n > max) max = n }
              END { print max + 0 }' kivo.log)
-problems=$(grep -c -e 'No convergence' -e 'does not converge' kivo.log || true)
+# Every line of the log that is not progress or the run's own start and end
+# is a message worth reading (a solver that did not converge, an equation
+# slot without an equation, a value that could not be read or written).
+messages=$(sed -e 's/^[0-9][0-9][0-9][0-9] //' -e 's/Tap a key to continue\.  ESC to exit\.//' kivo.log |
+  grep -v -e '^$' -e '^Spin Iter' -e '^Config file:' -e '^The run has finished' \
+    -e '^Total execution time' -e '^ Unload called' || true)
 echo "Run folder: $run (kivo's output in kivo.log)"
-echo "Most spins in one year: $spins of 20; solver warnings: $problems"
+if [ -z "$messages" ]; then
+  echo "Most spins in one year: $spins of 20; no messages from kivo"
+else
+  echo "Most spins in one year: $spins of 20; kivo printed $(printf '%s\n' "$messages" | wc -l)" \
+    "message lines, the first of them:"
+  printf '%s\n' "$messages" | awk '!seen[$0]++' | head -n 5 | sed 's/^/  /'
+fi
 echo
 echo "Results $run_first-$run_last, forecast year $forecast (billions at base-year prices;"
 echo "out:sum is total output):"
