@@ -152,10 +152,13 @@ bool ApplyBankCsv(const std::vector<CsvRecord>& records, std::string_view fileNa
                             std::to_string(it->second));
     if (f.size() > header.fields.size())
       return fail(f[header.fields.size()], "more fields than the header has columns");
+    if (f.size() < header.fields.size())
+      return fail(f.back(), "fewer fields than the header has columns");
     for (size_t k = 1; k < f.size(); ++k) {
       float v = kMissingValue;
       if (!(f[k].text.empty() && !f[k].quoted) && !ParseFloat(f[k].text, &v))
-        return fail(f[k], "expected a number or an empty field");
+        return fail(f[k], IsOutOfFloatRange(f[k].text) ? kOutOfFloatRange
+                                                       : "expected a number or an empty field");
       next.series[static_cast<size_t>(column[k - 1])].values[static_cast<size_t>(year - first)] = v;
     }
   }

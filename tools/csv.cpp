@@ -156,6 +156,14 @@ bool ParseFloat(std::string_view text, float* value) {
   return true;
 }
 
+bool IsOutOfFloatRange(std::string_view text) {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  float v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  return res.ec == std::errc::result_out_of_range && res.ptr == text.data() + text.size();
+}
+
 bool ParseInteger(std::string_view text, long lo, long hi, long* value) {
   text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

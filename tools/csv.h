@@ -40,5 +40,9 @@ std::string FormatFloat(float value);
 // '+' allowed; infinities and NaNs refused). Returns false when the field is
 // not a number.
 bool ParseFloat(std::string_view text, float* value);
+// Whether the field is a number whose magnitude a 32-bit value cannot hold
+// (above 3.4e38, or not 0 and below 1.4e-45).
+bool IsOutOfFloatRange(std::string_view text);
+inline constexpr const char* kOutOfFloatRange = "the number is outside the range of 32-bit values";
 // Reads a decimal integer in [lo, hi] from a whole field.
 bool ParseInteger(std::string_view text, long lo, long hi, long* value);

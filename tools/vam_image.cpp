@@ -288,7 +288,9 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     float* line = image->values(entry, static_cast<int>(year), static_cast<int>(row));
     for (size_t k = 0; k < width; ++k) {
       float v;
-      if (!ParseFloat(f[3 + k].text, &v)) return fail(f[3 + k], "expected a number");
+      if (!ParseFloat(f[3 + k].text, &v))
+        return fail(f[3 + k],
+                    IsOutOfFloatRange(f[3 + k].text) ? kOutOfFloatRange : "expected a number");
       changes.push_back({line + k, v});
     }
   }

@@ -71,6 +71,9 @@ TEST(BankImage, MalformedCsvNamesThePlaceAndChangesNothing) {
       {"year,gdp\n2010,1\n2010,2\n", "m.csv:3:1: the year 2010 was given before, on line 2"},
       {"year,gdp\n2010,1,2\n", "m.csv:2:8: more fields than the header has columns"},
       {"year,gdp,new\n2011,1,abc\n", "m.csv:2:8: expected a number or an empty field"},
+      {"year,gdp,new\n2011,1e-50,1\n",
+       "m.csv:2:6: the number is outside the range of 32-bit values"},
+      {"year,gdp,new\n2011,1\n", "m.csv:2:6: fewer fields than the header has columns"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

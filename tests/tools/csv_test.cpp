@@ -102,7 +102,10 @@ TEST(Csv, NumberFields) {
   for (const char* bad : {"", " ", "1.5x", "inf", "nan", "1e99", "--1", "+-1", "0x10", "1,5"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseFloat(bad, &f));
+    EXPECT_EQ(IsOutOfFloatRange(bad), std::string_view(bad) == "1e99");
   }
+  EXPECT_TRUE(IsOutOfFloatRange(" -1e-50"));
+  EXPECT_FALSE(IsOutOfFloatRange("1e-45"));
   long n = 0;
   EXPECT_TRUE(ParseInteger("2010", 1000, 9999, &n));
   EXPECT_EQ(n, 2010);

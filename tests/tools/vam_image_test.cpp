@@ -99,6 +99,8 @@ TEST(VamImage, MalformedCsvNamesThePlaceAndChangesNothing) {
       {"name,yr,row,1\n", "d.csv:1:6: the header begins name,year,row"},
       {"name,year,row,1,3\n", "d.csv:1:17: expected the column number 2"},
       {"name,year,row,1,2,3\nout,2000,,1,2,x\n", "d.csv:2:15: expected a number"},
+      {"name,year,row,1,2,3\nout,2000,,1,2,-1e39\n",
+       "d.csv:2:15: the number is outside the range of 32-bit values"},
       {"name,year,row,1,2,3\nout,2000,,1,2\n", "d.csv:2:13: out takes 3 values on a line, found 2"},
       {"name,year,row,1,2,3,4\nout,2000,,1,2,3,4\n",
        "d.csv:2:17: out takes 3 values on a line, found 4"},
