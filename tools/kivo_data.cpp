@@ -200,6 +200,12 @@ int ApplyCsvFiles(const Invocation& inv, size_t first, Image* image,
 }
 
 // The VAM file's name with ".vam" added when its file name has no '.'.
+// A title as listed: without the blanks that pad it to its field.
+std::string ListedTitle(std::string title) {
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
 std::string VamPath(const std::string& name) {
   size_t slash = name.rfind('/');
   size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
@@ -282,8 +288,9 @@ int VamList(const Invocation& inv) {
   std::string err;
   if (!ReadVamImage(path, &image, &err, false)) return Failure(err);
   const VamLayout& l = image.layout;
-  std::printf("%s: %s\nyears %d-%d, %zu entries, %d values a year\n", path.c_str(), l.title.c_str(),
-              image.firstYear(), image.lastYear(), l.entries.size(), l.nnpy());
+  std::printf("%s: %s\nyears %d-%d, %zu entries, %d values a year\n", path.c_str(),
+              ListedTitle(l.title).c_str(), image.firstYear(), image.lastYear(), l.entries.size(),
+              l.nnpy());
   if (!l.packedNames.empty()) {
     std::printf("packed files:");
     for (size_t k = 0; k < l.packedNames.size(); ++k)
@@ -348,7 +355,10 @@ int VamShow(const Invocation& inv) {
     int entry = l.find(parts[0]);
     if (entry < 0) {
       int s = haveCompanion ? FindSeries(companion, parts[0]) : -1;
-      if (s < 0 || parts.size() > 1)
+      if (s >= 0 && parts.size() > 1)
+        return UsageError(
+            c, parts[0] + " is a series of " + companionBase + ".bnk: give " + parts[0] + " alone");
+      if (s < 0)
         return Failure(
             path + " has no entry named " + parts[0] +
             (haveCompanion ? " and " + companionBase + ".bnk no series of that name" : ""));
@@ -488,7 +498,7 @@ int BankList(const Invocation& inv) {
   std::string err;
   if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
   std::printf("%s: %s\nbase year %d, %d observations per series, %zu series\n", base.c_str(),
-              bank.title.c_str(), bank.baseYear, bank.periods, bank.series.size());
+              ListedTitle(bank.title).c_str(), bank.baseYear, bank.periods, bank.series.size());
   std::vector<std::vector<std::string>> rows = {{"#", "name", "frequency", "values"}};
   for (size_t k = 0; k < bank.series.size(); ++k) {
     const VeskSeriesImage& s = bank.series[k];

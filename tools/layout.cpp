@@ -47,7 +47,8 @@ class LayoutParser {
       if (e.lags >= static_cast<int>(layout_->packedNames.size()))
         return Fail(e.line, 1,
                     "packed matrix " + e.name + " names packed file " + std::to_string(e.lags) +
-                        " but the layout has " + std::to_string(layout_->packedNames.size()));
+                        " but the layout has " + std::to_string(layout_->packedNames.size()) +
+                        " packed lines");
       auto [it, fresh] = fileUsers.emplace(e.lags, e.name);
       if (!fresh)
         return Fail(e.line, 1,

@@ -67,6 +67,9 @@ TEST_F(DataTool, ShowArgumentsAreCheckedAgainstTheFile) {
   WriteFile(dir_, "l.txt", kLayout);
   WriteFile(dir_, "d.csv", kData);
   ASSERT_EQ(Run({"vam", "create", "m.vam", "l.txt", "d.csv"}).status, 0);
+  WriteFile(dir_, "b.csv", "year,pce\n2000,5\n");
+  ASSERT_EQ(Run({"bank", "create", "m", "--base-year", "2000", "--periods", "4", "b.csv"}).status,
+            0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -77,7 +80,8 @@ TEST_F(DataTool, ShowArgumentsAreCheckedAgainstTheFile) {
       {{"out:1:1"}, 2, "out is a vector: give out or out:K"},
       {{"out", "--from", "1999"}, 2, "--from must be a whole number from 2000 to 2003"},
       {{"out", "--from", "2002", "--to", "2001"}, 2, "--to is before --from"},
-      {{"gdp"}, 1, "kivo-data: m.vam has no entry named gdp"},
+      {{"gdp"}, 1, "kivo-data: m.vam has no entry named gdp and m.bnk no series of that name"},
+      {{"pce:1"}, 2, "kivo-data vam show: pce is a series of m.bnk: give pce alone"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"vam", "show", "m.vam"};
@@ -131,7 +135,7 @@ TEST_F(DataTool, BankCsvRoundTripIsExact) {
   const char* macro = "year,gdp,rate\r\n2010,1029.582,0.185\r\n2011,,0.33333334\r\n2012,7e-45,\r\n";
   WriteFile(dir_, "m.csv", macro);
   ASSERT_EQ(Run({"bank", "create", "hist.bnk", "--base-year", "2010", "--periods", "3", "--title",
-                 "Macro", "m.csv"})
+                 "Macro  ", "m.csv"})
                 .status,
             0);
   DataToolResult exported = Run({"bank", "export", "hist"});
