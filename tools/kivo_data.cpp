@@ -656,7 +656,7 @@ const std::vector<Command>& Commands() {
        "Create a Vesk bank (NAME.bnk and NAME.ind), optionally with series from CSV.",
        "\nN is the number of observations per series (years from the base year).\n"
        "DATA.csv files have the header year,SERIES,SERIES,...: one column per series,\n"
-       "one line per year. An empty field is a missing value.\n",
+       "one line per year with a field for each. An empty field is a missing value.\n",
        {{"base-year", true}, {"periods", true}, {"title", true}},
        1,
        ~size_t{0},
