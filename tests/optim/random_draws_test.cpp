@@ -52,7 +52,8 @@ TEST(NormalDeviate, FirstPairsAndTheirOrder) {
   // Second member of each pair (y f) first, then the kept x f.
   const float expected[] = {0.913723528f, 0.681106091f, -1.3438791f,
                             -0.96647054f, 0.150167108f, 0.0356205069f};
-  for (float v : expected) EXPECT_NEAR(normalDeviate(), v, 2e-7f * (1 + std::abs(v)));
+  // Exact: x, y, r and f are each rounded to a 32-bit real as they are stored.
+  for (float v : expected) EXPECT_EQ(normalDeviate(), v);
 }
 
 TEST(NormalDeviate, PolarPairMustLieInsideTheCircleOffItsCentre) {
@@ -103,17 +104,20 @@ struct TestMatrix {
 
 TEST(DrawCoefficients, AddsMatrixTimesDeviates) {
   ResetRandomDraws();
-  // z = 0.913723528, 0.681106091; b0 = 1 + 0.5 z0 + 0.25 z1, b1 = 2 - z0 + 2 z1.
-  TestMatrix m(2, {0.5f, 0.25f, -1.0f, 2.0f});
-  float b[2] = {1.0f, 2.0f};
-  drawCoefficients(b, 2, m.m);
-  EXPECT_NEAR(b[0], 1.62713826f, 3e-7f);
-  EXPECT_NEAR(b[1], 2.44848871f, 3e-7f);
+  // z = 0.913723528, 0.681106091, -1.3438791; b[j] = M[j][r] z[r] + b[j] for
+  // r = 0, 1, 2, rounded at each step. Summing a row in double precision, or
+  // its columns in another order, ends one bit away in some of these rows.
+  TestMatrix m(3, {3.1f, 0.3f, 1.3f, 2.5f, 0.1f, 3.1f, 0.2f, 0.3f, -1.7f});
+  float b[3] = {1.5f, 10.1f, 1.5f};
+  drawCoefficients(b, 3, m.m);
+  EXPECT_EQ(b[0], 2.78983212f);
+  EXPECT_EQ(b[1], 8.28639412f);
+  EXPECT_EQ(b[2], 4.17167139f);
   // The next equation continues the sequence.
   TestMatrix one(1, {1.0f});
   float c = 0.0f;
   drawCoefficients(&c, 1, one.m);
-  EXPECT_NEAR(c, -1.3438791f, 3e-7f);
+  EXPECT_EQ(c, -0.96647054f);
 }
 
 TEST(DrawCoefficients, ZeroMatrixLeavesCoefficientsButUsesDeviates) {
