@@ -68,14 +68,14 @@ bool PendingFiles::Commit(std::string* err) {
   for (const File& f : files_) {
     FILE* out = std::fopen(f.temp.c_str(), "wb");
     if (!out) {
-      *err = "cannot create " + f.temp + ": " + std::strerror(errno);
+      *err = "cannot create " + f.path + ": " + std::strerror(errno);
       RemoveTemps();
       return false;
     }
     bool ok = std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
-      *err = "cannot write " + f.temp;
+      *err = "cannot write " + f.path;
       RemoveTemps();
       return false;
     }

@@ -195,6 +195,9 @@ TEST_F(DataTool, MalformedInputNamesThePlaceAndLeavesTheTargetAlone) {
   }
   DataToolResult listing = Run({"vam", "list", "m.vam"});
   EXPECT_EQ(listing.out.find(".tmp"), std::string::npos);
+  DataToolResult nowhere = Run({"vam", "export", "m.vam", "--output", "no/e.csv"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err, "kivo-data: cannot create no/e.csv: No such file or directory\n");
 }
 
 TEST_F(DataTool, FixBankAndGroups) {
