@@ -121,10 +121,11 @@ class LayoutParser {
       if (w.size() != 3) return Fail(head, "expected: years FIRST LAST");
       if (sawYears_) return Fail(head, "a second years line");
       long first, last;
-      if (!ParseInteger(w[1].text, 1000, 9999, &first))
-        return Fail(w[1], "the first year must be a four-digit year");
-      if (!ParseInteger(w[2].text, 1000, 9999, &last))
-        return Fail(w[2], "the last year must be a four-digit year");
+      // Kivo reads a year below 1900 as one of the 1900s or 2000s.
+      if (!ParseInteger(w[1].text, 1900, 9999, &first))
+        return Fail(w[1], "the first year must be a year from 1900 to 9999");
+      if (!ParseInteger(w[2].text, 1900, 9999, &last))
+        return Fail(w[2], "the last year must be a year from 1900 to 9999");
       if (last < first) return Fail(w[2], "the last year is before the first year");
       layout_->firstYear = static_cast<int16_t>(first);
       layout_->lastYear = static_cast<int16_t>(last);
