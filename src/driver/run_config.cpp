@@ -109,7 +109,7 @@ int ReadConfigLine(FILE* file, std::string* value, int width) {
     return -1;
   }
   size_t start = semi + 1;
-  while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
+  while (start < end && line[start] == ' ') ++start;  // blanks only: a tab is part of the value
   if (end - start > static_cast<size_t>(width)) {
     std::printf("Config line too long: %s\n", line.c_str());
     value->assign(line, start, static_cast<size_t>(width));

@@ -48,6 +48,8 @@ TEST_F(RunConfigTest, ReadsOneLine) {
       {"Year;20011\n", 4, -1, "2001", "Config line too long: Year;20011\n\n"},
       {"Name;a b ;c\r\n", 6, 0, "a b ;c", ""},
       {"Empty;\n", 3, 0, "   ", ""},
+      {"Tab; \tab\n", 4, 0, "\tab ", ""},
+      {"Tab;\t2001\n", 4, -1, "", "Config line too long: Tab;\t2001\n\n"},
       {"Last;12", 4, 0, "12  ", ""},
       {long_line, 240, -1, std::string(240, ' '), "Config line too long: " + long_line + "\n"},
       {"", 4, -1, "", ""},
