@@ -56,10 +56,10 @@ int ReadNumbers(const char* fileName, T* dest, int n) {
     ArrayError(arrays_msg::kCannotOpen, fileName);
     return -1;
   }
-  // The first line is the file's title, however long; the numbers follow it.
-  for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
-  }
+  // The scan starts on the first line: a text line without numbers before the
+  // numbers serves as a title.
   char line[kScanLineSize] = {};
+  if (!std::fgets(line, kScanLineSize, file)) line[0] = '\0';
   int16_t position = 0;
   for (int k = 0; k < n; ++k) {
     if (Scan(dest[k], file, line, position) != 1) {

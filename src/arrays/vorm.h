@@ -115,9 +115,9 @@ inline constexpr char kIVectorRowIndex[] = "illegal IVector index: %d\n";
 // Prints a formatted message on standard error, standard output flushed first.
 void ArrayError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Reads n numbers from a text file into dest[0..n-1]: the first line is a
-// title and is skipped, the scanners read the numbers from the lines after it
-// (any number per line). Returns
+// Reads n numbers from a text file into dest[0..n-1]: the first line is read
+// into the line buffer and the scanners continue over further lines (any
+// number per line). Returns
 // 0 ("Out of data in NAME." on standard error when the numbers run out first;
 // the rest of dest keeps its values), or -1 with "Cannot open NAME." on
 // standard error.

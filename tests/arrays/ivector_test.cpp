@@ -111,7 +111,8 @@ TEST_F(IVectorFileTest, ReadsIntegersAndReportsShortOrMissingFiles) {
     const char* errors;
   };
   const Case cases[] = {
-      {"Order of 4 sectors\n3 1 2\n0\n", {3, 1, 2, 0}, ""},
+      {"Order of the sectors\n3 1 2\n0\n", {3, 1, 2, 0}, ""},
+      {"3 1\n2 0\n", {3, 1, 2, 0}, ""},
       // A point ends an integer: 3.7 is two numbers.
       {"title\n3.7 -4\n5", {3, 7, -4, 5}, ""},
       {"title\n1 2\n", {1, 2, -9, -9}, "Out of data in triang.iv.\n"},

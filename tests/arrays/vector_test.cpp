@@ -491,12 +491,15 @@ TEST_F(VectorFileTest, ReadsNumbersOverLines) {
     const char* errors;
   };
   const Case cases[] = {
-      // The first line is a title: its numbers are not read.
-      {"Spread 2010, 8 sectors\n1 2.5\n-3 e+2\n.5\n", {1, 2.5f, -3, 100, 0.5f}, ""},
+      // The scan starts on the first line; a line of text before the numbers
+      // serves as a title.
+      {"Spread over sectors\n1 2.5\n-3 e+2\n.5\n", {1, 2.5f, -3, 100, 0.5f}, ""},
+      {"1 2 3 4 5", {1, 2, 3, 4, 5}, ""},
+      {"1 2 3\n", {1, 2, 3, -1, -1}, "Out of data in spread.dat.\n"},
       {"\n0.1,0.2;0.3 0.4 0.5 0.6 0.7", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, ""},
-      {std::string(300, '9') + "\n1 2 3 4 5\n", {1, 2, 3, 4, 5}, ""},
+      // A long first line is read in buffer-sized pieces too.
+      {std::string(238, ' ') + "7 8\n9\n", {7, 8, 9, -1, -1}, "Out of data in spread.dat.\n"},
       {"shares\n  7   \n\n 8\n", {7, 8, -1, -1, -1}, "Out of data in spread.dat.\n"},
-      {"1 2 3 4 5", {-1, -1, -1, -1, -1}, "Out of data in spread.dat.\n"},
       {"", {-1, -1, -1, -1, -1}, "Out of data in spread.dat.\n"},
   };
   for (const Case& c : cases) {
