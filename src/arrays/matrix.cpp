@@ -128,20 +128,6 @@ void Matrix::assign(const Matrix& source, Matrix* spare) {
   if (&source == this) return;
   // A declared variable's storage stays with it even when it is an rvalue.
   if (spare && spare->declared == 'y') spare = nullptr;
-  if (rowTable.empty() && declared != 'y') {
-    // A target without rows takes the source's shape and values.
-    setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
-    if (source.rowTable.empty()) return;
-    if (spare) {
-      block = std::move(spare->block);
-      rowTable = std::move(spare->rowTable);
-      spare->Release();
-      return;
-    }
-    if (!allocateStorage(source.heldRows(), cols)) OutOfMemory(arrayNumber);
-    CopyRows(*this, source);
-    return;
-  }
   size_t r = std::min(rowTable.size(), source.rowTable.size());
   size_t c = static_cast<size_t>(std::max<int>(0, std::min(cols, source.cols)));
   for (size_t i = 0; i < r && c > 0; ++i) {

@@ -53,9 +53,8 @@ class Matrix : public vorm {
   ~Matrix() override;
 
   // Copies the common top-left part: min(rows) x min(cols), each from its own
-  // first row and column. A target without rows that is not a declared
-  // variable takes the source's shape and values instead. An rvalue source is
-  // released afterwards.
+  // first row and column (a target without rows stays empty). An rvalue
+  // source is released afterwards.
   Matrix& operator=(const Matrix& source);
   Matrix& operator=(Matrix&& source);
 

@@ -179,24 +179,7 @@ void Vector::assign(const Vector& source, Vector* spare) {
   if (&source == this) return;
   // A declared variable's storage stays with it even when it is an rvalue.
   if (spare && spare->declared == 'y') spare = nullptr;
-  if (!elements && declared != 'y') {
-    // An empty target takes the source's shape and values.
-    setBounds(source.rows, source.cols, source.firstRow, source.firstCol);
-    count = source.count;
-    firstIndex = source.firstIndex;
-    if (!source.elements) return;
-    if (spare) {
-      elements = std::move(spare->elements);
-      return;
-    }
-    elements.reset(ArrayAllocate<float>(count));
-    if (!elements) {
-      std::printf(arrays_msg::kCopyOutOfMemory, arrayNumber);
-      std::exit(1);
-    }
-    std::copy_n(source.elements.get(), count, elements.get());
-    return;
-  }
+  // A target without storage holds no elements, so nothing is copied.
   int n = std::min(held(), source.held());
   if (n > 0) std::memmove(elements.get(), source.elements.get(), n * sizeof(float));
   if (spare) spare->Release();

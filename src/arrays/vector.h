@@ -34,9 +34,9 @@ class Vector : public vorm {
   ~Vector() override = default;
 
   // Copies the first min(count, source count) elements in storage order;
-  // further elements keep their values and the shapes are not compared. A
-  // target without storage that is not a declared variable takes the source's
-  // shape and values instead. An rvalue source is released afterwards.
+  // further elements keep their values and the shapes are not compared (a
+  // target without storage stays empty). An rvalue source is released
+  // afterwards.
   Vector& operator=(const Vector& source);
   Vector& operator=(Vector&& source);
 

@@ -135,14 +135,14 @@ TEST(MatrixAssignment, CopiesTheCommonTopLeftPart) {
   EXPECT_TRUE(small.rowTable.empty());
   EXPECT_EQ(target.rowTable[0], row0);
 
-  // A target without rows takes the source's shape; from an rvalue, its rows.
+  // A target without rows copies nothing and keeps its shape; an rvalue
+  // source is still released.
   Matrix empty;
   Matrix t = Numbered(2, 2, 0, 0);
-  const float* t0 = t.rowTable[0];
   empty = std::move(t);
-  EXPECT_EQ(empty.rowTable[0], t0);
-  EXPECT_EQ(empty.firstRow, 0);
-  EXPECT_EQ(empty[1][1], 101.0f);
+  EXPECT_TRUE(empty.rowTable.empty());
+  EXPECT_EQ(empty.rows, 0);
+  EXPECT_TRUE(t.rowTable.empty());
 }
 
 TEST(MatrixScaling, ScalesColumnsAndRows) {

@@ -413,22 +413,21 @@ TEST(VectorAssignment, CopiesTheCommonPartIntoTheTargetsOwnBlock) {
   EXPECT_EQ(target[3], 204.0f);
 }
 
-TEST(VectorAssignment, AnEmptyTargetTakesTheSourceShape) {
+TEST(VectorAssignment, AnEmptyTargetCopiesNothing) {
   Vector a = Make({1, 2, 3}, 4, true);
-  Vector copy;
-  copy = a;
-  EXPECT_EQ(Values(copy), Values(a));
-  EXPECT_NE(copy.elements, a.elements);
-  EXPECT_EQ(copy.firstCol, 4);
-  EXPECT_EQ(copy[6], 3.0f);
-  EXPECT_EQ(copy.temporary, 'n');
+  Vector empty;
+  int16_t number = empty.arrayNumber;
+  empty = a;
+  EXPECT_EQ(empty.elements, nullptr);
+  EXPECT_EQ(empty.count, 0);
+  EXPECT_EQ(empty.cols, 0);
+  EXPECT_NE(empty.arrayNumber, number);
 
-  Vector sum;
+  // An rvalue source is still released.
   Vector t = a + a;
-  const float* block = t.elements.get();
-  sum = std::move(t);
-  EXPECT_EQ(sum.elements.get(), block);
-  EXPECT_EQ(sum[3], 6.0f);
+  empty = std::move(t);
+  EXPECT_EQ(empty.elements, nullptr);
+  EXPECT_EQ(t.elements, nullptr);
 }
 
 TEST(VectorAssignment, ADeclaredVariableKeepsItsBlock) {
