@@ -199,13 +199,13 @@ int ApplyCsvFiles(const Invocation& inv, size_t first, Image* image,
   return kOk;
 }
 
-// The VAM file's name with ".vam" added when its file name has no '.'.
 // A title as listed: without the blanks that pad it to its field.
 std::string ListedTitle(std::string title) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
 }
 
+// The VAM file's name with ".vam" added when its file name has no '.'.
 std::string VamPath(const std::string& name) {
   size_t slash = name.rfind('/');
   size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);

@@ -48,7 +48,7 @@ class LayoutParser {
         return Fail(e.line, 1,
                     "packed matrix " + e.name + " names packed file " + std::to_string(e.lags) +
                         " but the layout has " + std::to_string(layout_->packedNames.size()) +
-                        " packed lines");
+                        (layout_->packedNames.size() == 1 ? " packed line" : " packed lines"));
       auto [it, fresh] = fileUsers.emplace(e.lags, e.name);
       if (!fresh)
         return Fail(e.line, 1,

@@ -59,6 +59,8 @@ TEST(Layout, MalformedLayoutNamesLineAndColumn) {
       {"years 2010 2020\n# nothing\n", "l.txt:1:1: the layout has no entries"},
       {"years 2010 2020\nPM 2 2 0 p\n",
        "l.txt:2:1: packed matrix PM names packed file 0 but the layout has 0 packed lines"},
+      {"years 2010 2020\npacked a.pm\nPM 2 2 1 p\n",
+       "l.txt:3:1: packed matrix PM names packed file 1 but the layout has 1 packed line"},
       {"years 2010 2020\nout 8 1 0 v abcdefghijabcdefghijabcdefghij\n",
        "l.txt:2:13: a stub is longer than 29 characters"},
       {"title a b\nyears 2010 2020\n", "l.txt:1:1: expected: title \"TEXT\""},
