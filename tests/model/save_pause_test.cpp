@@ -13,26 +13,20 @@
 #include "driver/console.h"
 #include "driver/pauses.h"
 #include "model/model_objects.h"
+#include "store/bytes.h"
 #include "store/declared_vars.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
+#include "support/kivo_run.h"
 #include "vam_writer.h"
 #include "vesk_writer.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 float FloatAt(const std::string& bytes, size_t at) {
-  float f;
-  std::memcpy(&f, bytes.data() + at, 4);  // the files are little-endian, as is the test host
-  return f;
+  if (at + 4 > bytes.size()) return -999.0f;  // cut short: no such value
+  return GetF32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
 class SavePauseTest : public ::testing::Test {
@@ -72,9 +66,10 @@ class SavePauseTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   float SavedOut(int k) {
-    return FloatAt(ReadAll(dir + "/model.vam"), layout.startpsn() + 4 * layout.valueIndex(0, 1, k));
+    return FloatAt(ReadFileText(dir + "/model.vam"),
+                   layout.startpsn() + 4 * layout.valueIndex(0, 1, k));
   }
-  float SavedIncome() { return FloatAt(ReadAll(dir + "/macro.bnk"), 86 + 1 + 4 * 1); }
+  float SavedIncome() { return FloatAt(ReadFileText(dir + "/macro.bnk"), 86 + 1 + 4 * 1); }
 
   std::string dir;
   VamLayout layout;

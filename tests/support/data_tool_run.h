@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/kivo_run.h"  // ReadFileText
+
 struct DataToolResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out;  // standard output
@@ -12,5 +14,3 @@ struct DataToolResult {
 
 // Runs kivo-data with `args` in `dir`, standard input empty.
 DataToolResult RunDataTool(const std::string& dir, const std::vector<std::string>& args);
-
-std::string ReadFileText(const std::string& path);

@@ -84,21 +84,20 @@ void WriteMinimalModel(const std::string& dir) {
   WriteFile(dir, "import.eqn", "0 2 0\n");
 }
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
+std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-}  // namespace
-
 KivoResult RunKivo(const std::string& dir, const KivoRun& run) {
+  return RunProgram(KIVO_BIN, dir, run);
+}
+
+KivoResult RunProgram(const std::string& program, const std::string& dir, const KivoRun& run) {
   std::string io = MakeTempDir();
   WriteFile(io, "in", run.keys);
-  std::string program = KIVO_BIN;
   std::vector<std::string> argv_text = {run.argv0.empty() ? program : run.argv0};
   argv_text.insert(argv_text.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
@@ -131,8 +130,8 @@ KivoResult RunKivo(const std::string& dir, const KivoRun& run) {
     usleep(10000);
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = ReadAll(io + "/out");
-  result.err = ReadAll(io + "/err");
+  result.out = ReadFileText(io + "/out");
+  result.err = ReadFileText(io + "/err");
   RemoveTree(io);
   return result;
 }

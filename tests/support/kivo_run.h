@@ -43,3 +43,9 @@ struct KivoRun {
 
 // Runs kivo in `dir` in a new session without a controlling terminal.
 KivoResult RunKivo(const std::string& dir, const KivoRun& run = {});
+
+// Runs `program` the same way (run.argv0, when given, is the name it sees).
+KivoResult RunProgram(const std::string& program, const std::string& dir, const KivoRun& run);
+
+// The whole contents of a file ("" when it cannot be read).
+std::string ReadFileText(const std::string& path);
