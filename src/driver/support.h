@@ -1,8 +1,10 @@
 // Guarded logarithm and square root, and a few small helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Natural logarithm of values above 1.0e-7. Smaller values print
 // "Bad value sent to safelog(): ...", pause with PauseOrSave and give log(0.01).
@@ -25,6 +27,11 @@ int TextToInt(const char* text);
 
 // Trace hook for the solvers: called with a place and a number, does nothing.
 inline void TraceHook(const char* /*place*/, int /*number*/) {}
+
+// Reads the next line of `file` into *line: at most `limit` characters of it,
+// without its line end; the rest of a longer line is skipped. False at the end
+// of the file, when there is no line left.
+bool ReadLimitedLine(FILE* file, size_t limit, std::string* line);
 
 // Writes `text` to `stream` and returns the stream, so that writes chain:
 // WriteText(WriteText(f, "a"), "b").

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/support.h"
+
 namespace {
 
 // Characters of a "heart.dim" line that count.
@@ -25,19 +27,6 @@ std::string Format(const char* format, ...) {
 
 bool IsBlank(int c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Reads the first kDimensionLineChars characters of the next line into *text
-// (without its line end) and skips the rest. False at the end of the file.
-bool ReadDimensionLine(FILE* file, std::string* text) {
-  text->clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (text->size() < kDimensionLineChars) text->push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  return true;
 }
 
 // Reads a count of 0..32767 at the start of `text` (leading blanks and a sign
@@ -62,14 +51,14 @@ bool ReadDimensionsFrom(FILE* file, CoefficientTable* table, std::string* err) {
   *table = CoefficientTable();
   std::string text;
   int16_t count = 0;
-  if (!ReadDimensionLine(file, &text) || !ParseCount(text.c_str(), &count)) {
+  if (!ReadLimitedLine(file, kDimensionLineChars, &text) || !ParseCount(text.c_str(), &count)) {
     *err = Format("\nheart.dim does not start with the number of equations: %s\n", text.c_str());
     return false;
   }
   table->equationTypes.assign(count, ' ');
   table->coefficientCounts.assign(count, 0);
   for (int i = 0; i < count; ++i) {
-    if (!ReadDimensionLine(file, &text)) {
+    if (!ReadLimitedLine(file, kDimensionLineChars, &text)) {
       *err = Format("\nheart.dim gives %d equations but ends before the line of equation %d\n",
                     count, i + 1);
       return false;

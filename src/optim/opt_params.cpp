@@ -13,19 +13,6 @@ constexpr size_t kFirstLineChars = 499;
 constexpr size_t kObjectiveNameChars = 60;
 constexpr size_t kEquationNameChars = 39;
 
-// Reads the next line, at most `limit` characters of it without its line end;
-// the rest of a longer line is skipped. False at the end of the file.
-bool ReadLine(FILE* file, size_t limit, std::string* line) {
-  line->clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line->size() < limit) line->push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  return true;
-}
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -69,12 +56,12 @@ bool NextStepsLine(FILE* file, char* line) {
 int ReadOptimizationSpec(FILE* file, const CoefficientTable& table, ParameterList* list) {
   *list = ParameterList();
   std::string line;
-  if (ReadLine(file, kFirstLineChars, &line)) {
+  if (ReadLimitedLine(file, kFirstLineChars, &line)) {
     list->objectiveName = FirstWord(line, kObjectiveNameChars);
   }
-  if (ReadLine(file, kLineChars, &line)) list->maxParameters = TextToInt(line.c_str());
+  if (ReadLimitedLine(file, kLineChars, &line)) list->maxParameters = TextToInt(line.c_str());
 
-  while (ReadLine(file, kLineChars, &line)) {
+  while (ReadLimitedLine(file, kLineChars, &line)) {
     if (!line.empty() && line[0] == '#') continue;
     std::string name = FirstWord(line, kEquationNameChars);
     if (name.empty()) continue;
@@ -102,7 +89,7 @@ int ReadOptimizationSpec(FILE* file, const CoefficientTable& table, ParameterLis
       if (list->parameterCount == list->maxParameters) return ListFull();
     }
     // The rest of the line that held the last step is not read.
-    if (std::strchr(steps, '\n') == nullptr) ReadLine(file, 0, &line);
+    if (std::strchr(steps, '\n') == nullptr) ReadLimitedLine(file, 0, &line);
   }
   return 0;
 }

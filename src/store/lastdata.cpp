@@ -11,23 +11,12 @@
 #include "arrays/vector.h"
 #include "driver/console.h"
 #include "driver/pauses.h"
+#include "driver/support.h"
 #include "store/declared_vars.h"
 
 namespace {
 
 constexpr int kLineBuffer = 249;
-
-// Reads one line of at most kLineBuffer - 1 characters into `line`; the rest
-// of a longer line is skipped. False at the end of the file.
-bool ReadLine(FILE* f, char* line) {
-  if (!fgets(line, kLineBuffer, f)) return false;
-  if (!std::strchr(line, '\n')) {
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') {
-    }
-  }
-  return true;
-}
 
 // "NAME YEAR": false when the line holds no name followed by a year.
 bool ParseLine(const char* line, std::string* name, int* year) {
@@ -94,11 +83,11 @@ int lastdata() {
     PauseOrQuit();
     return -1;
   }
-  char line[kLineBuffer];
+  std::string line;
   std::string name;
   int year = 0;
-  while (ReadLine(f, line)) {
-    if (!ParseLine(line, &name, &year)) continue;
+  while (ReadLimitedLine(f, kLineBuffer - 1, &line)) {
+    if (!ParseLine(line.c_str(), &name, &year)) continue;
     matid* rec = FindRecord(name);
     if (rec) {
       SetYear(*rec, name, static_cast<int16_t>(year));
