@@ -53,24 +53,12 @@ float ModelValue(int e, int year, int k) {
   return FixtureValue(e, year - 1998, k);
 }
 
-class DeclaredTest : public TempDirTest {
+class DeclaredTest : public OpenVamTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
     layout_ = ModelLayout();
-    std::string err;
-    ASSERT_TRUE(WriteVamFile("hist.vam", layout_, FixtureRecords(layout_), &err)) << err;
-    ASSERT_EQ(vamFiles[0].open("hist", 0), 0);
-    ASSERT_EQ(InitMat(vamFiles[0]), 0);
-    FirstYear = 2000;
-    UseData = 'y';
-    BankStartDate = VeskDate();
-  }
-  void TearDown() override {
-    CaptureStdout();
-    vamFiles[0].open("closed-by-teardown", 0);
-    GetCapturedStdout();
-    TempDirTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(OpenVam(layout_));
   }
   // Entry e's values for `year` as they are in the file now.
   std::vector<float> FileValues(int e, int year) {

@@ -41,24 +41,11 @@ float Value(int e, int year, int k) {
   return FixtureValue(e, year - 1990, k);
 }
 
-class LastDataTest : public TempDirTest {
+class LastDataTest : public OpenVamTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    VamLayout layout = LastDataLayout();
-    std::string err;
-    ASSERT_TRUE(WriteVamFile("hist.vam", layout, FixtureRecords(layout), &err)) << err;
-    ASSERT_EQ(vamFiles[0].open("hist", 0), 0);
-    ASSERT_EQ(InitMat(vamFiles[0]), 0);
-    FirstYear = 2000;
-    UseData = 'y';
-    BankStartDate = VeskDate();
-  }
-  void TearDown() override {
-    CaptureStdout();
-    vamFiles[0].open("closed-by-teardown", 0);
-    GetCapturedStdout();
-    TempDirTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(OpenVam(LastDataLayout()));
   }
   static void WriteLastData(const std::string& text) { std::ofstream("lastdata") << text; }
 };

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_config.h"
+#include "store/declared_vars.h"
+#include "store/vam_file.h"
+#include "store/vesk_date.h"
 #include "support/temp_dir.h"
 #include "vam_writer.h"
 
@@ -93,3 +97,25 @@ inline void WriteStandardFiles(const std::string& name,
   ASSERT_TRUE(WriteVamFile(name, layout, FixtureRecords(layout), &err)) << err;
   ASSERT_TRUE(WritePackedMatrix("pm.pmx", FixturePacked(), &err)) << err;
 }
+
+// A test on the run's VAM file: "hist.vam" written from a layout with the
+// fixture values, opened as vamFiles[0] with the calendar set, in a run from
+// 2000 that uses the file's data. The file is closed after the test.
+class OpenVamTest : public TempDirTest {
+ protected:
+  void OpenVam(const VamLayout& layout) {
+    std::string err;
+    ASSERT_TRUE(WriteVamFile("hist.vam", layout, FixtureRecords(layout), &err)) << err;
+    ASSERT_EQ(vamFiles[0].open("hist", 0), 0);
+    ASSERT_EQ(InitMat(vamFiles[0]), 0);
+    FirstYear = 2000;
+    UseData = 'y';
+    BankStartDate = VeskDate();
+  }
+  void TearDown() override {
+    testing::internal::CaptureStdout();
+    vamFiles[0].open("closed-by-teardown", 0);
+    testing::internal::GetCapturedStdout();
+    TempDirTest::TearDown();
+  }
+};
