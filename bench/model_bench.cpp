@@ -20,7 +20,7 @@
 #include "arrays/ivector.h"
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "model/model_objects.h"
 #include "model/model_run.h"
 #include "model/seidel.h"

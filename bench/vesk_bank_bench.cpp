@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "store/vesk_bank.h"
 #include "vesk_writer.h"
 

@@ -13,7 +13,7 @@
 
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "store/bytes.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "optim/coefficient_file.h"
 #include "optim/random_draws.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "optim/opt_params.h"
 
 namespace {

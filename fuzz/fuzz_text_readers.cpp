@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/names.h"
+#include "base/console.h"
+#include "base/names.h"
+#include "base/scanners.h"
 #include "driver/run_config.h"
-#include "driver/scanners.h"
 
 namespace {
 

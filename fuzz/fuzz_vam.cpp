@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "store/bytes.h"
 #include "store/vam_file.h"
 

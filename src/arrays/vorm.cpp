@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/scanners.h"
-#include "store/declared_vars.h"
+#include "base/scanners.h"
 
 namespace {
 int16_t arrayCounter = 0;
+void (*unloadObserver)(int16_t seq) = nullptr;
 }  // namespace
+
+void SetUnloadObserver(void (*observer)(int16_t seq)) {
+  unloadObserver = observer;
+}
 
 int16_t NextArrayNumber() {
   int16_t number = arrayCounter;
@@ -35,9 +39,7 @@ void vorm::setBounds(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
 }
 
 void vorm::Unload() {
-  if (seq < 0 || seq > matcount) return;
-  markUnloaded(seq);
-  std::printf(arrays_msg::kUnload, seq, matcount);
+  if (seq >= 0 && unloadObserver) unloadObserver(seq);
 }
 
 namespace {

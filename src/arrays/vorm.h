@@ -43,6 +43,10 @@ T* ArrayAllocate(size_t n) {
   return block;
 }
 
+// The directory of declared variables registers itself here, so that an array
+// destroyed before it can take its record out of the year transfer.
+void SetUnloadObserver(void (*observer)(int16_t seq));
+
 class vorm {
  public:
   vorm();
@@ -53,8 +57,8 @@ class vorm {
   // Frees the element storage.
   virtual void Release() {}
 
-  // For a declared variable whose number lies within 0..matcount: marks its
-  // directory record as no longer loaded and reports it on standard output.
+  // For a declared variable (seq 0 or more) tells the unload observer, which
+  // marks its directory record as no longer loaded and reports it.
   void Unload();
 
   // Sets rows, cols, the first indexes and the last indexes they imply.

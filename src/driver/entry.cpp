@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "driver/program.h"
+#include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "driver/start_up.h"
 #include "model/model_run.h"

@@ -19,7 +19,7 @@
 //  12  the triangular order               one IVector ("triang.iv")
 //  13  the consumption spread             one Vector ("PCESpread.dat")
 //  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
-#include "driver/program.h"
+#include "base/run_settings.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
 #include "store/tseries.h"
@@ -58,9 +58,4 @@ Vector pceSpread;
 Equation pceEquations, importEquations;
 
 // Program-wide scalars.
-std::string ConfigFileName;
-char FinalPass = 'n';
-int16_t fixVectorNumber = -1;
-int MacroFixesOn = 0;
-int16_t equationCount = 0;
 std::vector<Tseries*> SeriesTable;

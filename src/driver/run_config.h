@@ -18,35 +18,12 @@
 // long and counted as an error; it is never split into two settings.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "base/run_settings.h"
 
 inline constexpr int kConfigLineMax = 239;
-
-// The run settings.
-extern std::string RunTitle;  // 76 characters, blanks kept
-extern int16_t FirstYear;
-extern int16_t LastYear;
-extern int16_t ForecastYear;
-extern int16_t ConfigLine5;
-extern char UseData;  // 'y': use the data the VAM file holds; 'n': only FirstYear's
-extern std::string FixBankName;
-extern std::string MacroFixBankName;
-extern std::string VamFileName;
-extern std::string MacroBankName;
-extern int16_t ConfigLine11;
-extern int16_t ConfigLine12;
-extern std::string OptimizeSpecName;
-extern char Optimize;  // 'y' when OptimizeSpecName names a parameter file
-extern int16_t StochasticRuns;
-extern int DrawFlag1;
-extern int DrawCoefficients;
-
-// Outfix code per sector from "sectors.ttl", indexed from 1 (index 0 unused):
-// 'e' solved by the model, 'd' or 'i' held at the given output.
-extern std::vector<char> OutfixCodes;
 
 // Reads ConfigFileName ("kivo.cfg" when empty) into the run settings. Returns 0,
 // or -1 when the file cannot be opened for reading and update. Errors in the

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/program.h"
+#include "base/console.h"
+#include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "model/model_run.h"
 #include "store/declared_vars.h"

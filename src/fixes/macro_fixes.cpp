@@ -1,7 +1,6 @@
 #include "fixes/macro_fixes.h"
 
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "store/declared_vars.h"
 #include "store/tseries.h"
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "arrays/vector.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 
 int16_t vectorFixBankStatus = -1;
 

@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "arrays/vector.h"
-#include "driver/pauses.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
-#include "driver/scanners.h"
+#include "base/pauses.h"
+#include "base/run_settings.h"
+#include "base/scanners.h"
 #include "fixes/vector_fixes.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"

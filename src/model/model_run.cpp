@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/pauses.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/pauses.h"
+#include "base/run_settings.h"
 #include "fixes/macro_fixes.h"
 #include "model/model_objects.h"
 #include "model/seidel.h"

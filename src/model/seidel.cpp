@@ -8,8 +8,8 @@
 #include "arrays/ivector.h"
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/run_config.h"
-#include "driver/support.h"
+#include "base/run_settings.h"
+#include "base/support.h"
 #include "model/model_objects.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/support.h"
+#include "base/support.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/offset_arrays.h"
-#include "driver/scanners.h"
+#include "base/offset_arrays.h"
+#include "base/scanners.h"
 
 // The regression equations' coefficients. Equations are numbered from 0 in
 // file order; coefficient position 0 is the first.

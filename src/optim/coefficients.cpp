@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "optim/random_draws.h"
 
 CoefficientTable CoefTable;

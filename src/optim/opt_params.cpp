@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/scanners.h"
-#include "driver/support.h"
+#include "base/scanners.h"
+#include "base/support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "driver/support.h"
+#include "base/support.h"
 
 namespace {
 

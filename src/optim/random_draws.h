@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "driver/offset_arrays.h"
+#include "base/offset_arrays.h"
 
 // The system generator's state becomes `s`.
 void seedSystem(uint32_t s);

@@ -1,6 +1,6 @@
 #include "store/data_bank.h"
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "store/vesk_message.h"
 
 void VeskMessageDelete::operator()(VeskMessage* m) const {

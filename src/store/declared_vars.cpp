@@ -6,11 +6,12 @@
 
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/console.h"
-#include "driver/pauses.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "arrays/vorm.h"
+#include "base/console.h"
+#include "base/pauses.h"
+#include "base/run_settings.h"
 #include "store/bytes.h"
+#include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"
 
@@ -26,6 +27,30 @@ int16_t periodCount = 0;
 void markUnloaded(int16_t seq) {
   if (seq < 0 || seq > matcount || seq >= kDirectorySize) return;
   matids[seq].loaded = 'n';
+}
+
+namespace {
+
+// What a declared array's Unload does: for a number within 0..matcount its
+// record is marked not loaded, and the call is reported on standard output.
+void OnUnload(int16_t seq) {
+  if (seq < 0 || seq > matcount) return;
+  markUnloaded(seq);
+  std::printf(arrays_msg::kUnload, seq, matcount);
+}
+
+// Writes every declared model variable into the current year of the VAM file
+// and every bound macro series to the macro bank (the save of PauseOrSave).
+void SaveYearAndSeries() {
+  writeYear(currentYear);
+  storeAll();
+}
+
+}  // namespace
+
+void RegisterDirectoryHooks() {
+  SetUnloadObserver(&OnUnload);
+  SetPauseSaveAction(&SaveYearAndSeries);
 }
 
 namespace {
@@ -137,6 +162,7 @@ int InitMat(VamFile& vam) {
     ConsolePrintf("VamFile not opened in call to InitMat.\r\n");
     return -1;
   }
+  RegisterDirectoryHooks();
   vamFirstYear = static_cast<int16_t>(vam.firstYear);
   vamLastYear = static_cast<int16_t>(vam.lastYear);
   matcount = 0;
@@ -146,6 +172,7 @@ int InitMat(VamFile& vam) {
 }
 
 int declareVector(Vector& vector, const char* name, char readFlag, char writeFlag) {
+  RegisterDirectoryHooks();
   VamFile& vam = vamFiles[0];
   if (!vam.isOpen()) {
     ConsolePrintf("VamFile not opened in Vector initialization.\r\n");
@@ -213,6 +240,7 @@ int declareVector(Vector& vector, const char* name, char readFlag, char writeFla
 }
 
 int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFlag) {
+  RegisterDirectoryHooks();
   VamFile& vam = vamFiles[0];
   if (!vam.isOpen()) {
     ConsolePrintf("VamFile not opened in Vector initialization.\r\n");

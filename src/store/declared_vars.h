@@ -59,6 +59,12 @@ extern int16_t periodCount;
 // declared Matrix is destroyed; a `seq` outside 0..matcount is ignored.
 void markUnloaded(int16_t seq);
 
+// Lets the arrays and the pauses call back into the directory: a declared array
+// that is destroyed takes its record out of the year transfer (markUnloaded),
+// and PauseOrSave's 'y' writes the current year and the macro series. InitMat
+// and the declarations register them.
+void RegisterDirectoryHooks();
+
 // Sets the calendar from the VAM file and empties the directory. 0, or -1 when
 // the file is not open.
 int InitMat(VamFile& vam);

@@ -9,9 +9,9 @@
 
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/console.h"
-#include "driver/pauses.h"
-#include "driver/support.h"
+#include "base/console.h"
+#include "base/pauses.h"
+#include "base/support.h"
 #include "store/declared_vars.h"
 
 namespace {

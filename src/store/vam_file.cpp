@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/names.h"
+#include "base/console.h"
+#include "base/names.h"
 #include "store/bytes.h"
 #include "store/vesk_bank.h"
 #include "store/vesk_message.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/names.h"
+#include "base/console.h"
+#include "base/names.h"
 #include "store/bytes.h"
 #include "store/vesk_message.h"
 

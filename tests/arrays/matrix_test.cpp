@@ -222,7 +222,10 @@ TEST(MatrixScaling, TemporariesAreScaledInTheirOwnRows) {
 // Unload touches the program-wide directory; the fixture restores it.
 class MatrixUnloadTest : public testing::Test {
  protected:
-  void SetUp() override { saved_ = matcount; }
+  void SetUp() override {
+    saved_ = matcount;
+    RegisterDirectoryHooks();
+  }
   void TearDown() override { matcount = saved_; }
   int16_t saved_ = 0;
 };

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/program.h"
+#include "base/console.h"
+#include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "driver/start_up.h"
 #include "support/kivo_run.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/program.h"
+#include "base/console.h"
+#include "base/run_settings.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "arrays/vector.h"
-#include "driver/console.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/console.h"
+#include "base/run_settings.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "arrays/vector.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "fixes/macro_fixes.h"
 #include "fixes/vector_fixes.h"
 #include "model/model_objects.h"

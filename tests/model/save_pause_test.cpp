@@ -10,8 +10,8 @@
 #include <string>
 
 #include "arrays/vector.h"
-#include "driver/console.h"
-#include "driver/pauses.h"
+#include "base/console.h"
+#include "base/pauses.h"
 #include "model/model_objects.h"
 #include "store/bytes.h"
 #include "store/declared_vars.h"

@@ -10,7 +10,7 @@
 #include "arrays/ivector.h"
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "optim/random_draws.h"
 #include "support/temp_dir.h"
 

@@ -10,9 +10,8 @@
 
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
-#include "driver/console.h"
-#include "driver/program.h"
-#include "driver/run_config.h"
+#include "base/console.h"
+#include "base/run_settings.h"
 #include "store/bytes.h"
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"

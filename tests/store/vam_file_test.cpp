@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 #include "vesk_writer.h"

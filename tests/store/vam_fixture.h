@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_config.h"
+#include "base/run_settings.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"

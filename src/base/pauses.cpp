@@ -1,11 +1,9 @@
-#include "driver/pauses.h"
+#include "base/pauses.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/console.h"
-#include "store/declared_vars.h"
-#include "store/tseries.h"
+#include "base/console.h"
 
 namespace {
 
@@ -21,14 +19,13 @@ int WaitKey(const char* prompt) {
   return key;
 }
 
-// Writes every declared model variable into the current year of the VAM file
-// and every bound macro series to the macro bank.
-void SaveYearAndSeries() {
-  writeYear(currentYear);
-  storeAll();
-}
+void (*saveAction)() = nullptr;
 
 }  // namespace
+
+void SetPauseSaveAction(void (*action)()) {
+  saveAction = action;
+}
 
 void PauseOrQuit() {
   if (WaitKey("\nTap a key to continue.  ESC to exit.") == kEsc) std::exit(1);
@@ -36,7 +33,7 @@ void PauseOrQuit() {
 
 void PauseOrSave() {
   if (WaitKey("\nTap a key to continue.  ESC to exit.") != kEsc) return;
-  if (WaitKey("\nWould you like to save vector and macro data?") == 'y') SaveYearAndSeries();
+  if (WaitKey("\nWould you like to save vector and macro data?") == 'y' && saveAction) saveAction();
   std::exit(1);
 }
 

@@ -1,4 +1,4 @@
-#include "driver/offset_arrays.h"
+#include "base/offset_arrays.h"
 
 #include <cstdio>
 #include <new>

@@ -1,10 +1,10 @@
-#include "driver/support.h"
+#include "base/support.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/pauses.h"
+#include "base/pauses.h"
 
 namespace {
 constexpr float kTiny = 1.0e-7f;

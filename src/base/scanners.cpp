@@ -1,4 +1,4 @@
-#include "driver/scanners.h"
+#include "base/scanners.h"
 
 #include <cctype>
 #include <cfloat>

@@ -11,6 +11,11 @@ void PauseOrQuit();
 // macro series first ('y' saves); the program then ends with exit status 1.
 void PauseOrSave();
 
+// Sets what PauseOrSave's 'y' saves. The store registers the writing of the
+// current year and the macro series when the model calendar is set (InitMat);
+// before that there is nothing to save.
+void SetPauseSaveAction(void (*action)());
+
 // Prints "Out of memory" with " at <place>." (or "." for an empty place) on
 // standard output and ends the program with exit status 1.
 [[noreturn]] void OutOfMemory(const char* place);

@@ -1,4 +1,4 @@
-#include "driver/pauses.h"
+#include "base/pauses.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "driver/console.h"
-#include "driver/support.h"
+#include "base/console.h"
+#include "base/support.h"
 
 namespace {
 

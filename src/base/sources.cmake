@@ -1,0 +1,10 @@
+# Sources of the ground layer.
+list(APPEND KIVO_SOURCES
+  src/base/console.cpp
+  src/base/names.cpp
+  src/base/offset_arrays.cpp
+  src/base/pauses.cpp
+  src/base/run_settings.cpp
+  src/base/scanners.cpp
+  src/base/support.cpp
+)
