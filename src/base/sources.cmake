@@ -4,6 +4,7 @@ list(APPEND KIVO_SOURCES
   src/base/names.cpp
   src/base/offset_arrays.cpp
   src/base/pauses.cpp
+  src/base/run_options.cpp
   src/base/run_settings.cpp
   src/base/scanners.cpp
   src/base/support.cpp

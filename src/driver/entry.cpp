@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "driver/start_up.h"
@@ -37,6 +38,11 @@ int KivoMain(int argc, char** argv) {
   long start = g_clock();
   ConfigFileName = DefaultConfigName(argc > 0 ? argv[0] : "kivo");
   if (argc > 1) ConfigFileName = argv[1];
+  std::string optionError;
+  if (!ParseRunOptions(argc, argv, 2, &TheRunOptions, &optionError)) {
+    std::fprintf(stderr, "kivo: %s\n", optionError.c_str());
+    return 2;
+  }
   std::printf("Config file: %s\n", ConfigFileName.c_str());
 
   if (StartUp() == -1) return 1;

@@ -1,0 +1,23 @@
+// Options given after the run configuration file (`kivo CONFIG --check`). The
+// plain run takes none; each option adds to the run and changes nothing when
+// it is not given. The entry point parses them before start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RunOptions {
+  bool check = false;      // --check: read every input strictly, report, run nothing
+  bool strict = false;     // --strict: --check first, then count failure messages
+  bool noBackup = false;   // --no-backup: keep no NAME.bak of the stores
+  bool verify = false;     // --verify: compare each year's solution with a dense LU
+  std::string fixLog;      // --fix-log FILE: CSV of every fix applied
+  bool seedGiven = false;  // --seed S: the system generator starts from S
+  uint32_t seed = 1;
+};
+
+extern RunOptions TheRunOptions;
+
+// Parses the options argv[first..argc-1] into *options. Returns true, or false
+// with a message in *error for an unknown option or a missing or bad value.
+bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error);
