@@ -8,4 +8,5 @@ list(APPEND KIVO_SOURCES
   src/base/run_settings.cpp
   src/base/scanners.cpp
   src/base/support.cpp
+  src/base/system_random.cpp
 )

@@ -7,12 +7,11 @@
 #include <new>
 
 #include "base/support.h"
+#include "base/system_random.h"
 
 namespace {
 
 constexpr int kShuffleSlots = 97;
-
-uint32_t systemState = 1;
 
 // RAN0's shuffle table. Slot 0 keeps the last value discarded while setting
 // up and is never drawn from.
@@ -57,15 +56,6 @@ void SetUpShuffleTable() {
 }
 
 }  // namespace
-
-void seedSystem(uint32_t s) {
-  systemState = s;
-}
-
-int nextSystem() {
-  systemState = systemState * 22695477u + 1u;
-  return static_cast<int>((systemState >> 16) & 0x7fffu);
-}
 
 float RAN0() {
   if (shuffle.seed < 0 || shuffle.initialised == 0) SetUpShuffleTable();
@@ -115,7 +105,7 @@ void drawCoefficients(float* b, int16_t n, const RealMatrix& M) {
 }
 
 void ResetRandomDraws() {
-  systemState = 1;
+  seedSystem(1);
   shuffle = ShuffleState();
   pair = PairState();
 }

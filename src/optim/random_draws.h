@@ -1,8 +1,7 @@
 // Random draws for stochastic simulation.
 //
 // Three generators, each feeding the next:
-//   nextSystem    linear congruential: state = state * 22695477 + 1 (mod 2^32),
-//                 value = bits 16..30 of the new state (0..32767); state 1 at start.
+//   nextSystem    the system generator (base/system_random.h)
 //   RAN0          uniform deviates in [0, 1): system values through a shuffle
 //                 table of 97 slots, set up on the first call from seed 0.
 //   normalDeviate standard normal deviates in pairs by the polar method.
@@ -14,11 +13,7 @@
 #include <cstdint>
 
 #include "base/offset_arrays.h"
-
-// The system generator's state becomes `s`.
-void seedSystem(uint32_t s);
-// Next system value, 0..32767.
-int nextSystem();
+#include "base/system_random.h"
 
 // Next uniform deviate in [0, 1).
 float RAN0();
