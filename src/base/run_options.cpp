@@ -20,7 +20,8 @@ bool ParseSeed(const char* text, uint32_t* seed) {
 
 }  // namespace
 
-bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error) {
+bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error,
+                     std::vector<std::string>* warnings) {
   for (int i = first; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -49,9 +50,12 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
         return false;
       }
       options->seedGiven = true;
-    } else {
-      *error = std::string("Unknown option ") + arg + "; kivo --help lists the options.";
-      return false;
+    } else if (std::strncmp(arg, "--", 2) == 0) {
+      // The plain program ignores further arguments; a misspelt option is
+      // ignored too, but said.
+      warnings->push_back(
+          std::string(arg) +
+          " is not an option of kivo and is ignored; kivo --help lists the options.");
     }
   }
   return true;

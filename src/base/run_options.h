@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RunOptions {
   bool check = false;      // --check: read every input strictly, report, run nothing
@@ -18,6 +19,9 @@ struct RunOptions {
 
 extern RunOptions TheRunOptions;
 
-// Parses the options argv[first..argc-1] into *options. Returns true, or false
-// with a message in *error for an unknown option or a missing or bad value.
-bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error);
+// Parses the options argv[first..argc-1] into *options. Other arguments are
+// ignored, as the plain program ignores them; one that starts with "--" adds a
+// warning. Returns true, or false with a message in *error for an option
+// without its value or with a bad one.
+bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error,
+                     std::vector<std::string>* warnings);

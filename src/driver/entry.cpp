@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/run_options.h"
 #include "base/run_settings.h"
@@ -39,10 +40,12 @@ int KivoMain(int argc, char** argv) {
   ConfigFileName = DefaultConfigName(argc > 0 ? argv[0] : "kivo");
   if (argc > 1) ConfigFileName = argv[1];
   std::string optionError;
-  if (!ParseRunOptions(argc, argv, 2, &TheRunOptions, &optionError)) {
+  std::vector<std::string> optionWarnings;
+  if (!ParseRunOptions(argc, argv, 2, &TheRunOptions, &optionError, &optionWarnings)) {
     std::fprintf(stderr, "kivo: %s\n", optionError.c_str());
     return 2;
   }
+  for (const std::string& w : optionWarnings) std::fprintf(stderr, "kivo: %s\n", w.c_str());
   std::printf("Config file: %s\n", ConfigFileName.c_str());
 
   if (StartUp() == -1) return 1;

@@ -63,7 +63,15 @@ int StartUp() {
 
   if (MacroBankName == "none") return 0;
 
-  MacroBank.open(MacroBankName);
+  // A named bank that cannot be used ends the run here: every year would be
+  // solved with the macro series missing and written over the VAM file's data.
+  if (MacroBank.open(MacroBankName) != 0 || !MacroBank.isOpen()) {
+    std::printf(
+        "\nCannot open the macro bank %s (line 10 of %s); the run stops before any year is read"
+        " or written.\nCorrect the name, or give none to run without macro series.\n",
+        MacroBankName.c_str(), ConfigFileName.c_str());
+    return -1;
+  }
   BankStartDate = VeskDate(MacroBank.getBaseYear(), 1, 1);
   BankStartCopy = BankStartDate;
   MacroBank.setName(RunTitle);

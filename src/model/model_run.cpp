@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/pauses.h"
@@ -62,6 +64,14 @@ const NamedVector kVectors[] = {
     {"invc", &invc}, {"govc", &govc}, {"exc", &exc},   {"imc", &imc},   {"prices", &prices},
     {"x", &x},       {"y", &y},       {"fix", &fix},
 };
+
+// Whether the year loop computes with vector `name` (all but the carried ones).
+bool IsComputed(const char* name) {
+  for (const char* carried : {"va", "pcec", "imc", "x", "y", "fix"}) {
+    if (std::strcmp(name, carried) == 0) return false;
+  }
+  return true;
+}
 
 // Coefficient `slot` of regression equation `eq`, 0 when the file has none.
 float RegressionCoefficient(int eq, int slot) {
@@ -131,7 +141,15 @@ void YearLoop() {
   for (currentYear = FirstYear; currentYear <= LastYear; ++currentYear) {
     const int16_t t = currentYear;
     if (Optimize == 'n') std::printf("%d ", t);
-    readYear(t);
+    // A year that cannot be read must not be solved from the year before's
+    // values and written over the stored one.
+    if (readYear(t) != 0) {
+      std::printf(
+          "\nCannot read %d from the VAM file %s; the run stops before writing that year."
+          "\nCheck that the years on lines 2 and 3 of %s lie within the VAM file.\n",
+          t, VamFileName.c_str(), ConfigFileName.c_str());
+      std::exit(1);
+    }
     CarryForward();
     vac = depc + labc + capc + indc;
     PSeidel(AM, prices, vac, triang, kPriceTolerance);
@@ -195,9 +213,23 @@ void YearLoop() {
 }
 
 void LoadModel() {
-  for (const NamedVector& v : kVectors) declareVector(*v.vector, v.name, 'y', 'y');
-  declareMatrix(FM, "FM", 'y', 'y');
-  declareMatrix(AM, "AM", 'y', 'y');
+  // A variable the computations use but the VAM file lacks would be solved as
+  // empty and the years written with wrong values: the run stops first. The
+  // variables the model only carries (va, pcec, imc, x, y) and the fix vector
+  // may be absent.
+  int missing = 0;
+  for (const NamedVector& v : kVectors) {
+    if (declareVector(*v.vector, v.name, 'y', 'y') != 0 && IsComputed(v.name)) ++missing;
+  }
+  if (declareMatrix(FM, "FM", 'y', 'y') != 0) ++missing;
+  if (declareMatrix(AM, "AM", 'y', 'y') != 0) ++missing;
+  if (missing > 0) {
+    std::printf(
+        "\nThe VAM file %s lacks %d of the model's variables (named above); the run stops before"
+        " any year is read or written.\n",
+        VamFileName.c_str(), missing);
+    std::exit(1);
+  }
 
   // The order and the spread have one element per row of AM.
   const int16_t sectors = AM.rows > 0 ? AM.rows : kDefaultSectors;

@@ -7,10 +7,13 @@
 
 namespace {
 
-bool Parse(std::vector<std::string> args, RunOptions* options, std::string* error) {
+bool Parse(std::vector<std::string> args, RunOptions* options, std::string* error,
+           std::vector<std::string>* warnings = nullptr) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  return ParseRunOptions(static_cast<int>(argv.size()), argv.data(), 2, options, error);
+  std::vector<std::string> ignored;
+  return ParseRunOptions(static_cast<int>(argv.size()), argv.data(), 2, options, error,
+                         warnings ? warnings : &ignored);
 }
 
 TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
@@ -29,13 +32,23 @@ TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
   EXPECT_FALSE(plain.check || plain.strict || plain.seedGiven || !plain.fixLog.empty());
 }
 
+TEST(RunOptionsTest, OtherArgumentsAreIgnoredAndMisspeltOptionsSaid) {
+  RunOptions o;
+  std::string error;
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(Parse({"kivo", "k.cfg", "ignored", "--chek"}, &o, &error, &warnings));
+  EXPECT_FALSE(o.check);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "--chek is not an option of kivo and is ignored; kivo --help lists the options.");
+}
+
 TEST(RunOptionsTest, BadOptionsAreNamed) {
   struct Case {
     std::vector<std::string> args;
     const char* error;
   };
   const Case cases[] = {
-      {{"kivo", "k.cfg", "--chek"}, "Unknown option --chek; kivo --help lists the options."},
       {{"kivo", "k.cfg", "--fix-log"}, "Option --fix-log needs a value."},
       {{"kivo", "k.cfg", "--seed", "-3"},
        "--seed -3: the seed is a whole number from 0 to 4294967295."},

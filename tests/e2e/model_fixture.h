@@ -201,6 +201,7 @@ class ModelFolder {
   char useData = 'y';
   bool stochastic = false;  // draws the investment equation's coefficients
   std::string macroBank = "macro";
+  std::string missingVector;  // a model vector left out of the VAM file
   std::vector<char> outfix;
   std::vector<int> order;
   std::vector<float> spread;
@@ -296,6 +297,7 @@ class ModelFolder {
     layout.lastYear = kVamLast;
     layout.title = "model test";
     for (const std::string& name : VectorNames()) {
+      if (name == missingVector) continue;
       VamEntrySpec e;
       e.name = name;
       e.rows = static_cast<int16_t>(n);
@@ -314,6 +316,7 @@ class ModelFolder {
       int year = kVamFirst + y;
       for (const std::string& name : VectorNames()) {
         int e = layout.find(name);
+        if (e < 0) continue;
         for (int i = 1; i <= n; ++i) records[layout.valueIndex(e, y, i)] = Input(name, year, i);
       }
       int am = layout.find("AM");
