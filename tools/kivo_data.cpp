@@ -1,17 +1,16 @@
 // kivo-data: makes every input file of a Kivo run from text and reads every
 // output back as text.
 //
-// Exit status: 0 done, 1 a file could not be read or written or its contents
-// are malformed (nothing is changed then), 2 a usage error.
+// Exit statuses and the parsing of options: tools/command_line.h.
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bank_image.h"
+#include "command_line.h"
 #include "csv.h"
 #include "file_util.h"
 #include "fix_bank_writer.h"
@@ -25,162 +24,15 @@
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-struct OptionSpec {
-  const char* name;  // without the leading "--"
-  bool takesValue;
-};
-
-struct Command;
-
-// The parsed command line of one subcommand.
-struct Invocation {
-  const Command* command = nullptr;
-  std::vector<std::string> args;
-  std::map<std::string, std::string> options;
-
-  bool has(const char* name) const { return options.count(name) != 0; }
-  std::string get(const char* name, const std::string& fallback = "") const {
-    auto it = options.find(name);
-    return it == options.end() ? fallback : it->second;
-  }
-};
-
-struct Command {
-  const char* group;
-  const char* name;
-  const char* synopsis;
-  const char* summary;
-  const char* details;
-  std::vector<OptionSpec> options;
-  size_t minArgs;
-  size_t maxArgs;
-  int (*run)(const Invocation&);
-};
-
 const std::vector<Command>& Commands();
-
-std::string Usage(const Command& c) {
-  return std::string("usage: kivo-data ") + c.group + " " + c.name + " " + c.synopsis + "\n";
-}
-
-int UsageError(const Command& c, const std::string& message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "kivo-data %s %s: %s\n%sTry 'kivo-data %s %s --help'.\n", c.group, c.name,
-               message.c_str(), Usage(c).c_str(), c.group, c.name);
-  return kUsage;
-}
-
-int Failure(const std::string& message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "kivo-data: %s\n", message.c_str());
-  return kFailed;
-}
-
-void PrintHelp(const Command& c) {
-  std::printf("%s\n%s\n%s", Usage(c).c_str(), c.summary, c.details);
-}
 
 void PrintOverview(FILE* out) {
   std::fprintf(out,
                "usage: kivo-data COMMAND SUBCOMMAND [ARGUMENTS] [OPTIONS]\n\n"
                "Makes the input files of a Kivo run from text and shows its results.\n\n");
   for (const Command& c : Commands())
-    std::fprintf(out, "  kivo-data %s %s %s\n      %s\n", c.group, c.name, c.synopsis, c.summary);
+    std::fprintf(out, "  %s %s\n      %s\n", CommandName(c).c_str(), c.synopsis, c.summary);
   std::fprintf(out, "\n'kivo-data COMMAND SUBCOMMAND --help' describes one of them.\n");
-}
-
-// Splits "--name=value", "--name value" and positional arguments.
-int ParseInvocation(const Command& c, int argc, char** argv, Invocation* inv, bool* help) {
-  inv->command = &c;
-  bool positionalOnly = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (positionalOnly || a.size() < 2 || a[0] != '-' || a == "-") {
-      inv->args.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      positionalOnly = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      *help = true;
-      return kOk;
-    }
-    if (a.compare(0, 2, "--") != 0) return UsageError(c, "unknown option " + a);
-    std::string name = a.substr(2), value;
-    bool inlineValue = false;
-    size_t eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      inlineValue = true;
-    }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : c.options)
-      if (name == o.name) spec = &o;
-    if (!spec) return UsageError(c, "unknown option --" + name);
-    if (spec->takesValue && !inlineValue) {
-      if (i + 1 >= argc) return UsageError(c, "--" + name + " needs a value");
-      value = argv[++i];
-    } else if (!spec->takesValue && inlineValue) {
-      return UsageError(c, "--" + name + " takes no value");
-    }
-    if (inv->options.count(name)) return UsageError(c, "--" + name + " given twice");
-    inv->options[name] = value;
-  }
-  if (inv->args.size() < c.minArgs) return UsageError(c, "missing arguments");
-  if (inv->args.size() > c.maxArgs) return UsageError(c, "too many arguments");
-  return kOk;
-}
-
-// An integer option within [lo, hi]; status kUsage after a usage error.
-int IntegerOption(const Invocation& inv, const char* name, long lo, long hi, long* value) {
-  if (!inv.has(name)) return kOk;
-  if (!ParseInteger(inv.get(name), lo, hi, value))
-    return UsageError(*inv.command, std::string("--") + name + " must be a whole number from " +
-                                        std::to_string(lo) + " to " + std::to_string(hi));
-  return kOk;
-}
-
-// The --from and --to years within [first, last].
-int YearRange(const Invocation& inv, int first, int last, int* from, int* to) {
-  long f = first, t = last;
-  if (IntegerOption(inv, "from", first, last, &f) != kOk) return kUsage;
-  if (IntegerOption(inv, "to", first, last, &t) != kOk) return kUsage;
-  if (t < f) return UsageError(*inv.command, "--to is before --from");
-  *from = static_cast<int>(f);
-  *to = static_cast<int>(t);
-  return kOk;
-}
-
-int Decimals(const Invocation& inv, int* decimals) {
-  long d = -1;
-  if (IntegerOption(inv, "decimals", 0, 9, &d) != kOk) return kUsage;
-  *decimals = static_cast<int>(d);
-  return kOk;
-}
-
-// Writes the staged files into place, all or none.
-int CommitFiles(PendingFiles* files) {
-  std::string err;
-  if (!files->Commit(&err)) return Failure(err);
-  return kOk;
-}
-
-// Writes text to --output, or to standard output without one.
-int Emit(const Invocation& inv, const std::string& text) {
-  if (!inv.has("output")) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kOk;
-  }
-  PendingFiles files;
-  files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
-  return CommitFiles(&files);
 }
 
 // Reads the CSV files named by the arguments from `first` on and applies each
@@ -717,6 +569,18 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
+// Runs one command on the arguments that follow its name.
+int RunCommand(const Command& c, int argc, char** argv) {
+  Invocation inv;
+  bool help = false;
+  if (int status = ParseInvocation(c, argc, argv, &inv, &help); status != kOk) return status;
+  if (help) {
+    PrintHelp(c);
+    return kOk;
+  }
+  return c.run(inv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -731,7 +595,10 @@ int main(int argc, char** argv) {
     return kOk;
   }
   bool known = false;
-  for (const Command& c : Commands()) known = known || group == c.group;
+  for (const Command& c : Commands()) {
+    if (group == c.group && !*c.name) return RunCommand(c, argc - 2, argv + 2);
+    known = known || group == c.group;
+  }
   if (!known) {
     std::fprintf(stderr, "kivo-data: unknown command '%s'\n\n", group.c_str());
     PrintOverview(stderr);
@@ -745,18 +612,9 @@ int main(int argc, char** argv) {
         std::fprintf(out, "  kivo-data %s %s %s\n", c.group, c.name, c.synopsis);
     return argc < 3 ? kUsage : kOk;
   }
-  for (const Command& c : Commands()) {
-    if (group != c.group || std::strcmp(argv[2], c.name) != 0) continue;
-    Invocation inv;
-    bool help = false;
-    if (int status = ParseInvocation(c, argc - 3, argv + 3, &inv, &help); status != kOk)
-      return status;
-    if (help) {
-      PrintHelp(c);
-      return kOk;
-    }
-    return c.run(inv);
-  }
+  for (const Command& c : Commands())
+    if (group == c.group && std::strcmp(argv[2], c.name) == 0)
+      return RunCommand(c, argc - 3, argv + 3);
   std::fprintf(stderr, "kivo-data: unknown subcommand '%s %s'\n", group.c_str(), argv[2]);
   return kUsage;
 }

@@ -1,12 +1,14 @@
 # Sources of the writer library (paths relative to tools/).
 list(APPEND KIVO_WRITER_SOURCES
   bank_image.cpp
+  command_line.cpp
   csv.cpp
   file_util.cpp
   fix_bank_writer.cpp
   group_list.cpp
   groups_writer.cpp
   layout.cpp
+  svg_chart.cpp
   text_table.cpp
   vam_image.cpp
   vam_writer.cpp

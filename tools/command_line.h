@@ -1,0 +1,75 @@
+// The command line of kivo-data's subcommands: what each accepts, the parsing
+// of its options and the messages and exit statuses every subcommand shares.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+
+// Exit statuses: done, a file could not be read or written or is malformed,
+// a usage error.
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct OptionSpec {
+  const char* name;  // without the leading "--"
+  bool takesValue;
+};
+
+struct Command;
+
+// The parsed command line of one subcommand.
+struct Invocation {
+  const Command* command = nullptr;
+  std::vector<std::string> args;
+  std::map<std::string, std::string> options;
+
+  bool has(const char* name) const { return options.count(name) != 0; }
+  std::string get(const char* name, const std::string& fallback = "") const {
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+  }
+};
+
+// One subcommand, "kivo-data GROUP NAME ..."; a command with an empty name is
+// a single word, "kivo-data GROUP ...".
+struct Command {
+  const char* group;
+  const char* name;
+  const char* synopsis;
+  const char* summary;
+  const char* details;
+  std::vector<OptionSpec> options;
+  size_t minArgs;
+  size_t maxArgs;
+  int (*run)(const Invocation&);
+};
+
+// "kivo-data GROUP NAME" or "kivo-data GROUP".
+std::string CommandName(const Command& c);
+std::string Usage(const Command& c);
+// Prints the message with the usage to standard error; returns kUsage.
+int UsageError(const Command& c, const std::string& message);
+// Prints "kivo-data: MESSAGE" to standard error; returns kFailed.
+int Failure(const std::string& message);
+void PrintHelp(const Command& c);
+
+// Splits "--name=value", "--name value" and positional arguments; sets *help
+// for --help or -h. Returns kOk or, after a usage error, kUsage.
+int ParseInvocation(const Command& c, int argc, char** argv, Invocation* inv, bool* help);
+
+// An integer option within [lo, hi]; kUsage after a usage error.
+int IntegerOption(const Invocation& inv, const char* name, long lo, long hi, long* value);
+// The --from and --to years within [first, last].
+int YearRange(const Invocation& inv, int first, int last, int* from, int* to);
+// --decimals N (0 to 9), -1 without it.
+int Decimals(const Invocation& inv, int* decimals);
+
+// Writes the staged files into place, all or none.
+int CommitFiles(PendingFiles* files);
+// Writes text to the file of option `option`, or to standard output without it.
+int Emit(const Invocation& inv, const std::string& text, const char* option = "output");
