@@ -1,0 +1,129 @@
+#include "svg_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The d attribute of the n-th (from 0) element with `cls`.
+std::string PathData(const std::string& svg, const std::string& cls, int n) {
+  size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = svg.find("class=\"" + cls + "\" d=\"", at);
+    if (at == std::string::npos) return "";
+    at += cls.size() + 12;
+  }
+  return svg.substr(at, svg.find('"', at) - at);
+}
+
+TEST(NiceTicks, CoverTheRangeInRoundSteps) {
+  struct Case {
+    double lo, hi;
+    std::vector<double> ticks;
+  } cases[] = {
+      {0, 10, {0, 2, 4, 6, 8, 10}},
+      {1029.6, 1580, {1000, 1200, 1400, 1600}},
+      {-3.2, 1.1, {-4, -3, -2, -1, 0, 1, 2}},
+      {0.02, 0.09, {0.02, 0.04, 0.06, 0.08, 0.1}},
+      {5, 5, {4.4, 4.6, 4.8, 5, 5.2, 5.4, 5.6}},  // one value: a range around it
+      {2010, 2035, {2010, 2015, 2020, 2025, 2030, 2035}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi));
+    std::vector<double> ticks = NiceTicks(c.lo, c.hi, c.lo == 2010 ? 8 : 5);
+    ASSERT_EQ(ticks.size(), c.ticks.size());
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9) << i;
+  }
+}
+
+TEST(TickLabel, GroupsThousandsAndKeepsTheStepsDecimals) {
+  struct Case {
+    double value, step;
+    const char* label;
+  } cases[] = {
+      {12500, 500, "12,500"}, {1000000, 100000, "1,000,000"},
+      {-1500, 500, "-1,500"}, {0.25, 0.05, "0.25"},
+      {0.3, 0.1, "0.3"},      {-1e-12, 0.5, "0.0"},
+      {999, 1, "999"},        {-2.5, 2.5, "-2.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(TickLabel(c.value, c.step), c.label);
+  }
+}
+
+TEST(SvgChart, DrawsOnePathPerSeriesAndBandWithTicksMarksAndLegend) {
+  Chart chart;
+  chart.title = "GDP <real> & \"more\"";
+  chart.unit = "billions";
+  chart.x = {2010, 2011, 2012, 2013, 2014};
+  ChartSeries band;
+  band.kind = ChartSeries::Kind::kBand;
+  band.label = "5-95 %";
+  band.values = {1, 2, 3, 4, 5};
+  band.upper = {3, 4, 5, 6, 7};
+  band.style = 1;
+  ChartSeries middle{ChartSeries::Kind::kLine, "median", {2, 3, 4, 5, 6}, {}, 1};
+  ChartSeries gap{ChartSeries::Kind::kLine, "with a gap", {1, NAN, 3, 4, 5}, {}, -1};
+  chart.series = {band, middle, gap};
+  chart.marks = {{2012, "last data"}, {2013, "forecast"}};
+  chart.shadeFrom = 2013;
+  std::string svg = SvgChart(chart);
+
+  EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+  EXPECT_EQ(Count(svg, "<path class=\"series\""), 2);
+  EXPECT_EQ(Count(svg, "<path class=\"band\""), 1);
+  EXPECT_EQ(Count(svg, "<line class=\"mark\""), 2);
+  EXPECT_EQ(Count(svg, "<g class=\"legend\""), 3);
+  EXPECT_EQ(Count(svg, "class=\"shade\""), 1);
+  EXPECT_NE(svg.find(">last data</text>"), std::string::npos);
+  EXPECT_NE(svg.find("GDP &lt;real&gt; &amp; &quot;more&quot;"), std::string::npos);
+  EXPECT_EQ(svg.find("<real>"), std::string::npos);
+  // Values 1..7 on ticks 0..8 in steps of 2; years without a thousands separator.
+  for (const char* tick : {">0</text>", ">8</text>", ">2010</text>", ">2014</text>"})
+    EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+  EXPECT_EQ(svg.find("2,010"), std::string::npos);
+
+  // The band is one closed outline of ten points; the NaN splits its line.
+  std::string bandPath = PathData(svg, "band", 0);
+  EXPECT_EQ(Count(bandPath, "M"), 1);
+  EXPECT_EQ(Count(bandPath, "L"), 9);
+  EXPECT_EQ(bandPath.back(), 'Z');
+  EXPECT_EQ(Count(PathData(svg, "series", 1), "M"), 2);
+  // The band and its median share the colour of style 1; the third series
+  // takes the first style not asked for in order (0).
+  EXPECT_EQ(Count(svg, "fill=\"" + ChartStyleColour(1) + "\" fill-opacity"), 2);  // band + key
+  std::string medianPath = PathData(svg, "series", 0);
+  std::string afterMedian = svg.substr(svg.find(medianPath));
+  EXPECT_NE(afterMedian.find("stroke=\"" + ChartStyleColour(1) + "\""), std::string::npos);
+}
+
+TEST(SvgChart, HigherValuesAreHigherUpAndLaterYearsFurtherRight) {
+  Chart chart;
+  chart.x = {2000, 2001};
+  chart.series = {{ChartSeries::Kind::kLine, "up", {10, 20}, {}, -1}};
+  std::string d = PathData(SvgChart(chart), "series", 0);
+  double x0, y0, x1, y1;
+  ASSERT_EQ(std::sscanf(d.c_str(), "M%lf %lf L%lf %lf", &x0, &y0, &x1, &y1), 4) << d;
+  EXPECT_LT(x0, x1);
+  EXPECT_GT(y0, y1);
+}
+
+TEST(SvgChart, SeriesWithoutValuesGiveAnEmptyChartNotACrash) {
+  Chart chart;
+  chart.series = {{ChartSeries::Kind::kLine, "none", {NAN, NAN}, {}, -1}};
+  chart.x = {1, 2};
+  std::string svg = SvgChart(chart);
+  EXPECT_EQ(PathData(svg, "series", 0), "");
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+}  // namespace
