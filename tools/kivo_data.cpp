@@ -17,6 +17,7 @@
 #include "group_list.h"
 #include "groups_writer.h"
 #include "layout.h"
+#include "model_generator.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -565,6 +566,7 @@ const std::vector<Command>& Commands() {
        1,
        1,
        GroupsCompile},
+      GenerateCommand(),
   };
   return commands;
 }

@@ -8,6 +8,7 @@ list(APPEND KIVO_WRITER_SOURCES
   group_list.cpp
   groups_writer.cpp
   layout.cpp
+  model_generator.cpp
   svg_chart.cpp
   text_table.cpp
   vam_image.cpp
