@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/failure_count.h"
 #include "base/scanners.h"
 
 namespace {
@@ -55,6 +56,7 @@ template <typename T>
 int ReadNumbers(const char* fileName, T* dest, int n) {
   FILE* file = std::fopen(fileName, "r");
   if (!file) {
+    CountFailureMessage();
     ArrayError(arrays_msg::kCannotOpen, fileName);
     return -1;
   }
@@ -65,6 +67,7 @@ int ReadNumbers(const char* fileName, T* dest, int n) {
   int16_t position = 0;
   for (int k = 0; k < n; ++k) {
     if (Scan(dest[k], file, line, position) != 1) {
+      CountFailureMessage();
       ArrayError(arrays_msg::kOutOfData, fileName);
       break;
     }

@@ -1,12 +1,15 @@
 #include "driver/entry.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "base/failure_count.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
+#include "driver/input_check.h"
 #include "driver/run_config.h"
 #include "driver/start_up.h"
 #include "model/model_run.h"
@@ -19,6 +22,46 @@ long SystemSeconds() {
 }
 
 WallClock g_clock = SystemSeconds;
+
+const char kUsage[] =
+    "Usage: kivo [CONFIG [OPTION...]]\n"
+    "       kivo --help | --version\n"
+    "\n"
+    "Runs the model over the years of the run configuration CONFIG (default: the\n"
+    "program's name with .cfg, kivo.cfg) in the current folder. A configuration\n"
+    "file named like an option is given with its folder: kivo ./--help\n"
+    "\n"
+    "Options after CONFIG:\n"
+    "  --check        read every input strictly, report every problem, run nothing\n"
+    "  --strict       --check first; then run, and end with status 5 when the run\n"
+    "                 printed failure messages\n"
+    "  --no-backup    keep no NAME.bak copies of the VAM file and the macro bank\n"
+    "  --verify       compare each year's solution with a dense solve\n"
+    "  --fix-log FILE write every fix applied to FILE as CSV\n"
+    "  --seed S       start the random draws from seed S (0 to 4294967295)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run completed; --check found no error (warnings allowed)\n"
+    "  1  a fatal error (configuration, stores, memory), ESC at a pause, or\n"
+    "     --check found errors\n"
+    "  2  an unknown option, or an option without its value\n"
+    "  3  heart.dim or heart.dat missing\n"
+    "  4  heart.dat malformed\n"
+    "  5  a --strict run completed but printed failure messages\n";
+
+// The options that stand alone before any configuration file; -1 when argv[1] is none.
+int StandAloneOption(int argc, char** argv) {
+  if (argc < 2) return -1;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kivo %s\n", kKivoVersion);
+    return 0;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -36,6 +79,8 @@ std::string DefaultConfigName(const char* program) {
 }
 
 int KivoMain(int argc, char** argv) {
+  int standAlone = StandAloneOption(argc, argv);
+  if (standAlone >= 0) return standAlone;
   long start = g_clock();
   ConfigFileName = DefaultConfigName(argc > 0 ? argv[0] : "kivo");
   if (argc > 1) ConfigFileName = argv[1];
@@ -46,6 +91,9 @@ int KivoMain(int argc, char** argv) {
     return 2;
   }
   for (const std::string& w : optionWarnings) std::fprintf(stderr, "kivo: %s\n", w.c_str());
+  if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
+  if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
+  ResetFailureMessageCount();
   std::printf("Config file: %s\n", ConfigFileName.c_str());
 
   if (StartUp() == -1) return 1;
@@ -60,5 +108,11 @@ int KivoMain(int argc, char** argv) {
 
   long end = g_clock();
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
+  int failures = FailureMessageCount();
+  if (TheRunOptions.strict && failures > 0) {
+    std::printf("kivo --strict: the run printed %d failure message%s; status %d.\n", failures,
+                failures == 1 ? "" : "s", kStrictFailureStatus);
+    return kStrictFailureStatus;
+  }
   return 0;
 }

@@ -3,6 +3,12 @@
 
 #include <string>
 
+// The program's version, shown by `kivo --version` and kept in the run record.
+inline constexpr const char* kKivoVersion = "0.9.0";
+
+// Exit status of a `--strict` run that completed but printed failure messages.
+inline constexpr int kStrictFailureStatus = 5;
+
 // Runs Kivo with the command line; returns the exit status (0 for a completed
 // run).
 int KivoMain(int argc, char** argv);

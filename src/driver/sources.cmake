@@ -1,7 +1,12 @@
 # Sources of the driver subsystem.
 list(APPEND KIVO_SOURCES
+  src/driver/coefficient_check.cpp
+  src/driver/config_check.cpp
   src/driver/entry.cpp
+  src/driver/input_check.cpp
+  src/driver/model_input_check.cpp
   src/driver/program_objects.cpp
   src/driver/run_config.cpp
   src/driver/start_up.cpp
+  src/driver/store_check.cpp
 )

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrays/vector.h"
+#include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/run_settings.h"
 #include "base/scanners.h"
@@ -43,6 +44,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
   File file;
   file.f = std::fopen(name, "r");
   if (file.f == nullptr) {
+    CountFailureMessage();
     std::printf("Cannot open %s.\n", name);
     return -1;
   }
@@ -96,6 +98,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
     for (int16_t& c : columns) {
       if (NextInteger(c, file.f, line, pos) < 0) break;
       if (c < 1 || c > maxCoefficients) {
+        CountFailureMessage();
         std::printf("Equation for sector %d in %s puts a coefficient in column %d,\n", sector, name,
                     c);
         std::printf("which is outside the coefficient matrix.\n");
@@ -122,6 +125,7 @@ int16_t Equation::sector(int16_t i) const {
 
 const float* Equation::coefficientsOf(int16_t i) {
   if (i < 1 || i > capacity) {
+    CountFailureMessage();
     std::printf("Illegal equation number %d. Returning first equation.\n", i);
     i = 1;
   }
@@ -153,6 +157,7 @@ int16_t Equation::pcefunc() {
   dpdis.at(t) = pdisinc.at(t) - pdisinc.at(t - 1);
   for (int16_t i = 1; i <= capacity; ++i) {
     if (types[i] != 'L') {
+      CountFailureMessage();
       std::printf("Unknown equation type %c in pcefunc, category %d.\n", types[i], i);
       PauseOrQuit();
       continue;
@@ -171,6 +176,7 @@ int16_t Equation::importfunc(Vector& x) {
   if (t < ForecastYear) return 0;
   for (int16_t i = 1; i <= capacity; ++i) {
     if (types[i] != 'L') {
+      CountFailureMessage();
       std::printf("Unknown equation type %c in importfunc, sector %d.\n", types[i], i);
       PauseOrQuit();
       continue;

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/failure_count.h"
 #include "base/pauses.h"
+#include "base/run_options.h"
 #include "base/run_settings.h"
 #include "fixes/macro_fixes.h"
 #include "model/model_objects.h"
@@ -91,6 +94,20 @@ void SpreadConsumption(int16_t t) {
 
 }  // namespace
 
+std::vector<std::string> ModelSeriesNames() {
+  std::vector<std::string> names;
+  for (const NamedSeries& s : kSeries) names.push_back(s.name);
+  return names;
+}
+
+std::vector<std::string> ModelVariableNames() {
+  std::vector<std::string> names;
+  for (const NamedVector& v : kVectors) names.push_back(v.name);
+  names.push_back("FM");
+  names.push_back("AM");
+  return names;
+}
+
 void BindSeries() {
   for (const NamedSeries& s : kSeries) s.series->load(s.name);
 }
@@ -154,6 +171,7 @@ void YearLoop() {
     vac = depc + labc + capc + indc;
     PSeidel(AM, prices, vac, triang, kPriceTolerance);
 
+    bool settled = false;
     for (int spin = 1; spin <= kMaxSpins; ++spin) {
       float oldInvtot = invtot.at(t);
       float oldPcetot = pcetot.at(t);
@@ -184,7 +202,15 @@ void YearLoop() {
       float pcedif = std::fabs(pcetot.at(t) - oldPcetot);
       std::printf("Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n", spin, k,
                   pcetot.at(t), pcedif, invdif);
-      if (invdif < kSpinTolerance && pcedif < kSpinTolerance) break;
+      if (invdif < kSpinTolerance && pcedif < kSpinTolerance) {
+        settled = true;
+        break;
+      }
+    }
+    // The plain run says nothing of the spin limit; --strict names it.
+    if (!settled && TheRunOptions.strict) {
+      CountFailureMessage();
+      std::printf("The spins of %d did not settle in %d iterations.\n", t, kMaxSpins);
     }
 
     // Final pass: the equations keep the values found and advance their

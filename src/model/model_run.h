@@ -2,6 +2,9 @@
 // (investment equation and income and saving accounts).
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Absolute tolerance of the output solve; 1.0 at the start of every year loop.
 extern float SeidelTolerance;
 
@@ -18,6 +21,11 @@ void LoadModel();
 // Solves every year from FirstYear to LastYear. During optimisation (Optimize
 // 'y') it prints no year numbers and leaves the VAM file untouched.
 void YearLoop();
+
+// The model's 29 macro series, in binding order.
+std::vector<std::string> ModelSeriesNames();
+// The model's declared variables (33 vectors, FM and AM), in declaration order.
+std::vector<std::string> ModelVariableNames();
 
 // Binds the 29 macro series to the macro bank by name and reads their values.
 void BindSeries();

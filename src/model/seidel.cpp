@@ -8,6 +8,7 @@
 #include "arrays/ivector.h"
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
+#include "base/failure_count.h"
 #include "base/run_settings.h"
 #include "base/support.h"
 #include "model/model_objects.h"
@@ -45,6 +46,7 @@ bool ReadOrder(const char* solver, IVector& order, int lo, int hi, std::vector<i
   for (int j = 0; j < count; ++j) {
     const int16_t i = elements[j];
     if (i < lo || i > hi) {
+      CountFailureMessage();
       std::printf("In %s, the solution order names sector %d, outside the sectors %d to %d.\n",
                   solver, i, lo, hi);
       return false;
@@ -124,6 +126,7 @@ bool KeepTransposed(Scratch& scratch, const float* const* rows, int nrows, int n
 // A matrix whose rows were released cannot be solved.
 bool HasRows(const char* solver, const Matrix& A) {
   if (static_cast<int>(A.rowTable.size()) >= A.rows) return true;
+  CountFailureMessage();
   std::printf("In %s, the matrix holds no values.\n", solver);
   return false;
 }
@@ -199,6 +202,7 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
     if (largest < tolerance) return sweeps;
     if (relative < kRelativeTolerance) return sweeps;
     if (sweeps < kSweepLimit) continue;
+    CountFailureMessage();
     std::printf("No convergence in %d iterations. Discrep = %7.2f in sector %d.\n", sweeps, largest,
                 largestSector);
     return -1;
@@ -278,6 +282,7 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
     ++sweeps;
     if (largest < tolerance || relative < kRelativeTolerance) return 0;
     if (sweeps < kSweepLimit) continue;
+    CountFailureMessage();
     std::printf("PSeidel does not converge in %d iterations.\nDiscrep = %7.2f in sector %d.\n",
                 sweeps, largest, largestSector);
     return -1;

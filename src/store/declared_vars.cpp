@@ -8,6 +8,7 @@
 #include "arrays/vector.h"
 #include "arrays/vorm.h"
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/run_settings.h"
 #include "store/bytes.h"
@@ -181,6 +182,7 @@ int declareVector(Vector& vector, const char* name, char readFlag, char writeFla
   if (!NameFits(name) || AlreadyDeclared(vector, &vector, name)) return -1;
   int e = vam.find(name);
   if (e < 0) {
+    CountFailureMessage();
     printf("No such vector as %s.\n", name);
     return -1;
   }
@@ -249,6 +251,7 @@ int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFla
   if (!NameFits(name) || AlreadyDeclared(matrix, &matrix, name)) return -1;
   int e = vam.find(name);
   if (e < 0) {
+    CountFailureMessage();
     printf("No such matrix as %s.\n", name);
     return -1;
   }
@@ -343,6 +346,7 @@ int readYear(int16_t year) {
     size_t size = static_cast<size_t>(rec.size);
     if (rec.type == 'v') {
       if (rec.values && ReadValues(rec, RecordOffset(rec, from), rec.values, size) < size) {
+        CountFailureMessage();
         printf("Error reading vector %d.\n", k);
         return -1;
       }
@@ -356,6 +360,7 @@ int readYear(int16_t year) {
         at += static_cast<size_t>(rec.cols);
       }
       if (got < size) {
+        CountFailureMessage();
         printf("Error reading matrix %d.\n", static_cast<int>(got / rec.cols) + 1);
         return -1;
       }
@@ -367,6 +372,7 @@ int readYear(int16_t year) {
       for (int m = 0; m <= rec.lags; ++m) {
         float* row = rec.matrix->rowTable[m];
         if (ReadValues(rec, RecordOffset(rec, from - m), row, size) < size) {
+          CountFailureMessage();
           printf("Error reading lagged values of vector %d.\n", m);
           return -1;
         }
@@ -393,6 +399,7 @@ int writeYear(int16_t year) {
     size_t size = static_cast<size_t>(rec.size);
     if (rec.type == 'v') {
       if (rec.values && WriteValues(rec, RecordOffset(rec, year), rec.values, size) < size) {
+        CountFailureMessage();
         printf("Error writing vector %d.\n", k);
         return -1;
       }
@@ -405,6 +412,7 @@ int writeYear(int16_t year) {
       }
       size_t put = WriteValues(rec, RecordOffset(rec, year), all.data(), size);
       if (put < size) {
+        CountFailureMessage();
         printf("Error writing matrix %d.\n", static_cast<int>(put / rec.cols) + 1);
         return -1;
       }
@@ -420,6 +428,7 @@ int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year)
     return -1;
   }
   if (vam.rows[e] != vector.rows || vam.cols[e] != vector.cols) {
+    CountFailureMessage();
     printf("Vector %s has wrong dimensions!\n", name);
     printf("Rows = %d.  Columns = %d.  Declared (%d,%d).\n", vam.rows[e], vam.cols[e], vector.rows,
            vector.cols);
@@ -431,6 +440,7 @@ int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year)
   FILE* f = vam.openFile();
   if (offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
       fread(bytes.data(), 4, n, f) < n) {
+    CountFailureMessage();
     printf("Error reading vector.\n");
     return -1;
   }

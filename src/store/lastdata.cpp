@@ -10,6 +10,7 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/support.h"
 #include "store/declared_vars.h"
@@ -92,6 +93,7 @@ int lastdata() {
     if (rec) {
       SetYear(*rec, name, static_cast<int16_t>(year));
     } else {
+      CountFailureMessage();
       printf("Cannot set Last Date for %s.\n", name.c_str());
       PauseOrQuit();
     }
@@ -101,6 +103,7 @@ int lastdata() {
   int missing = 0;
   for (int k = 0; k < matcount; ++k) {
     if (matids[k].readFlag == 'a' && matids[k].lastDataYear == 0) {
+      CountFailureMessage();
       printf("%s has a read flag of 'a' but no date of last available data.\n", matids[k].name);
       ++missing;
     }

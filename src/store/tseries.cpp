@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/failure_count.h"
 #include "store/declared_vars.h"
 #include "store/vesk_bank.h"
 
@@ -45,6 +46,7 @@ void Tseries::load(const char* seriesName) {
   name.clear();
   int k = bank.find(seriesName);
   if (k < 0) {
+    CountFailureMessage();
     printf("Cannot find %s in the time series bank.\n", seriesName);
     return;
   }
@@ -56,7 +58,10 @@ void Tseries::load(const char* seriesName) {
   // missing.
   std::vector<float> read;
   int16_t wanted = static_cast<int16_t>(n < 32767 ? n : 32767);
-  if (bank.readSeries(name, read, wanted) != 0) printf("Cannot read %s\n", seriesName);
+  if (bank.readSeries(name, read, wanted) != 0) {
+    CountFailureMessage();
+    printf("Cannot read %s\n", seriesName);
+  }
   for (size_t i = 0; i < read.size() && i < values.size(); ++i) values[i] = read[i];
 }
 
@@ -84,7 +89,10 @@ int Tseries::store(VeskBank& bank) {
     int16_t n = static_cast<int16_t>(std::min<int>(RunLength(bank), 32767));
     result = bank.writeSeries(name, values, 'y', n);
   }
-  if (result < 0) printf("Cannot write to Vesk bank series %d.\n", index);
+  if (result < 0) {
+    CountFailureMessage();
+    printf("Cannot write to Vesk bank series %d.\n", index);
+  }
   return result < 0 ? -1 : 0;
 }
 

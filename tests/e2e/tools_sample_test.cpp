@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "bank_image.h"
-#include "support/data_tool_run.h"
 #include "support/kivo_run.h"
+#include "support/sample_folder.h"
 #include "vam_image.h"
 
 namespace {
@@ -17,20 +17,8 @@ class SampleRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new std::string(MakeTempDir());
-    const std::string src = std::string(KIVO_SOURCE_DIR) + "/examples/";
-    for (const char* f : {"kivo.cfg", "sectors.ttl", "lastdata", "triang.iv", "PCESpread.dat",
-                          "pce.eqn", "import.eqn", "heart.dim", "heart.dat"})
-      WriteFile(*dir_, f, ReadFileText(src + f));
-    const std::vector<std::vector<std::string>> steps = {
-        {"vam", "create", "hist.vam", src + "layout.txt", src + "coefficients.csv",
-         src + "history.csv"},
-        {"bank", "create", "hist", "--base-year", "2010", "--periods", "26", src + "macro.csv"},
-        {"fixbank", "create", "fixes", "hist.vam"},
-        {"groups", "compile", src + "groups.txt", "--sectors", "8"}};
-    for (const auto& step : steps) {
-      DataToolResult r = RunDataTool(*dir_, step);
-      ASSERT_EQ(r.status, 0) << step[0] << " " << step[1] << ": " << r.err;
-    }
+    std::string made;
+    ASSERT_TRUE(MakeSampleFolder(*dir_, &made)) << made;
     // The VAM file as made, before the run writes its years back.
     std::string err;
     input_ = new VamImage;

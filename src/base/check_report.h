@@ -1,0 +1,37 @@
+// The findings of `kivo CONFIG --check`: every problem of every input, each
+// naming its file, line (and column where it helps) and what to fix. Any
+// layer's checker adds to one report; the driver prints it once at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class FindingKind { kError, kWarning };
+
+struct Finding {
+  FindingKind kind = FindingKind::kError;
+  std::string file;
+  int line = 0;    // 0: the file as a whole
+  int column = 0;  // 0: no column
+  std::string text;
+};
+
+class CheckReport {
+ public:
+  void Error(const std::string& file, int line, int column, const std::string& text);
+  void Warning(const std::string& file, int line, int column, const std::string& text);
+  int errors() const { return errorCount; }
+  int warnings() const { return warningCount; }
+  // One line per finding in the order found: "file:line:column: text", a
+  // warning marked "warning: " after the place.
+  std::string Format() const;
+
+  std::vector<Finding> findings;
+
+ private:
+  int errorCount = 0;
+  int warningCount = 0;
+};
+
+// `text` in double quotes, with control characters written as \t, \r or \xNN.
+std::string Quoted(const std::string& text);

@@ -1,0 +1,17 @@
+#include "base/failure_count.h"
+
+namespace {
+int g_failures = 0;
+}  // namespace
+
+void CountFailureMessage() {
+  ++g_failures;
+}
+
+int FailureMessageCount() {
+  return g_failures;
+}
+
+void ResetFailureMessageCount() {
+  g_failures = 0;
+}

@@ -1,0 +1,9 @@
+// Counts the failure messages of a run (a series not found, a vector that
+// cannot be read or written, a solver that does not converge, an unknown
+// equation type, ...). The message paths bump the count; `kivo CONFIG
+// --strict` ends a completed run that printed any with status 5.
+#pragma once
+
+void CountFailureMessage();
+int FailureMessageCount();
+void ResetFailureMessageCount();

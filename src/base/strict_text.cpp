@@ -1,0 +1,134 @@
+#include "base/strict_text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+bool ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
+  lines->clear();
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string line;
+  bool pending = false;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    pending = true;
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+    line.clear();
+    pending = false;
+  }
+  if (pending) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+  }
+  std::fclose(file);
+  return true;
+}
+
+std::vector<TextWord> SplitWords(const std::string& line, int lineNumber) {
+  std::vector<TextWord> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    words.push_back({line.substr(start, i - start), lineNumber, static_cast<int>(start) + 1});
+  }
+  return words;
+}
+
+bool StrictInteger(std::string_view word, long* value) {
+  if (word.empty() || word.size() > 20) return false;
+  std::string text(word);
+  size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (size_t k = i; k < text.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  }
+  errno = 0;
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (errno != 0) return false;
+  *value = v;
+  return true;
+}
+
+bool StrictReal(std::string_view word, double* value) {
+  if (word.empty() || word.size() > 64) return false;
+  std::string text(word);
+  // Decimal only: strtod would also take "inf", "nan" and hexadecimal.
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' &&
+        c != 'e' && c != 'E') {
+      return false;
+    }
+  }
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool LooksNumeric(std::string_view word) {
+  auto digit = [&](size_t k) {
+    return k < word.size() && std::isdigit(static_cast<unsigned char>(word[k]));
+  };
+  if (digit(0)) return true;
+  if (word.empty()) return false;
+  if (word[0] == '+' || word[0] == '-')
+    return digit(1) || (word.size() > 1 && word[1] == '.' && digit(2));
+  return word[0] == '.' && digit(1);
+}
+
+NumberWords CollectNumberWords(const std::vector<std::string>& lines, bool integers) {
+  NumberWords result;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<TextWord> words = SplitWords(lines[i], static_cast<int>(i) + 1);
+    bool numeric = false;
+    for (const TextWord& w : words) numeric = numeric || LooksNumeric(w.text);
+    if (!numeric) continue;
+    for (TextWord& w : words) {
+      long l;
+      double d;
+      bool ok = integers ? StrictInteger(w.text, &l) : StrictReal(w.text, &d);
+      (ok ? result.numbers : result.bad).push_back(std::move(w));
+    }
+  }
+  return result;
+}
+
+WordCursor::WordCursor(const std::vector<std::string>& lines, size_t line)
+    : lines_(&lines), line_(line) {
+  Load();
+}
+
+bool WordCursor::Next(TextWord* word) {
+  while (index_ >= words_.size()) {
+    if (line_ + 1 >= lines_->size()) return false;
+    ++line_;
+    Load();
+  }
+  *word = words_[index_++];
+  return true;
+}
+
+std::vector<TextWord> WordCursor::Rest() const {
+  return std::vector<TextWord>(words_.begin() + static_cast<long>(index_), words_.end());
+}
+
+void WordCursor::Load() {
+  words_ = line_ < lines_->size() ? SplitWords((*lines_)[line_], static_cast<int>(line_) + 1)
+                                  : std::vector<TextWord>();
+  index_ = 0;
+}

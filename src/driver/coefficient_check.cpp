@@ -1,0 +1,192 @@
+#include "driver/coefficient_check.h"
+
+#include <cctype>
+#include <vector>
+
+#include "base/strict_text.h"
+
+namespace {
+
+constexpr const char* kDim = "heart.dim";
+constexpr const char* kDat = "heart.dat";
+// The model's investment equation: equation 8 with three coefficients.
+constexpr size_t kInvestmentEquation = 7;
+
+struct Dimension {
+  char type = 'x';
+  long count = 0;
+};
+
+bool Blank(const std::string& line) {
+  return SplitWords(line, 0).empty();
+}
+
+// Index of the first line at or after `i` that is not blank, or lines.size().
+size_t NextFilled(const std::vector<std::string>& lines, size_t i) {
+  while (i < lines.size() && Blank(lines[i])) ++i;
+  return i;
+}
+
+bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
+  std::vector<std::string> lines;
+  if (!ReadTextLines(kDim, &lines)) {
+    report.Error(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
+    return false;
+  }
+  std::vector<TextWord> first = lines.empty() ? std::vector<TextWord>() : SplitWords(lines[0], 1);
+  long count = 0;
+  if (first.size() != 1 || !StrictInteger(first[0].text, &count) || count < 1 || count > 32767) {
+    report.Error(kDim, 1, first.empty() ? 0 : first[0].column,
+                 "the first line gives the number of equations, a whole number from 1 on");
+    return false;
+  }
+  bool ok = true;
+  for (long e = 0; e < count; ++e) {
+    size_t i = static_cast<size_t>(e) + 1;
+    int n = static_cast<int>(i) + 1;
+    if (i >= lines.size()) {
+      report.Error(kDim, n, 0,
+                   "missing: the first line announces " + std::to_string(count) +
+                       " equations; give each its type letter and coefficient count (s3, x2)");
+      return false;
+    }
+    std::string text = lines[i];
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    Dimension d;
+    long k = 0;
+    if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
+        !StrictInteger(std::string_view(text).substr(1), &k) || k < 0) {
+      report.Error(kDim, n, 1,
+                   Quoted(text) + " is not a type letter followed by a coefficient count (s3, x2)");
+      ok = false;
+      continue;
+    }
+    d.type = text[0];
+    d.count = k;
+    dims->push_back(d);
+  }
+  for (size_t i = static_cast<size_t>(count) + 1; i < lines.size(); ++i) {
+    if (Blank(lines[i])) continue;
+    report.Warning(kDim, static_cast<int>(i) + 1, 0,
+                   "is not read: the first line announces " + std::to_string(count) + " equations");
+    break;
+  }
+  return ok;
+}
+
+// Reads `n` strict numbers from line index `i` on; returns the index of the
+// line after the last one, or lines.size() + 1 when the file ends first.
+size_t ReadNumbers(const std::vector<std::string>& lines, size_t i, long n, bool last,
+                   const std::string& what, int block, CheckReport& report) {
+  if (n == 0) return i;
+  WordCursor cursor(lines, i);
+  TextWord w;
+  for (long k = 0; k < n; ++k) {
+    if (!cursor.Next(&w)) {
+      report.Error(
+          kDat, block, 0,
+          "the file ends before the " + std::to_string(n) + " " + what + " of this equation");
+      return lines.size() + 1;
+    }
+    double v;
+    if (!StrictReal(w.text, &v))
+      report.Error(kDat, w.line, w.column, Quoted(w.text) + " is not a number");
+  }
+  std::vector<TextWord> rest = cursor.Rest();
+  if (!last && !rest.empty()) {
+    report.Error(kDat, rest[0].line, rest[0].column,
+                 Quoted(rest[0].text) + " is more than the " + std::to_string(n) + " " + what +
+                     " of heart.dim; the run skips it");
+  }
+  return cursor.line() + 1;
+}
+
+// "label = number": the line at `i` must hold '=' and then a number.
+bool ReadEquals(const std::vector<std::string>& lines, size_t i, const char* what,
+                CheckReport& report) {
+  if (i >= lines.size()) {
+    report.Error(kDat, static_cast<int>(lines.size()), 0,
+                 std::string("the file ends before the ") + what + " line");
+    return false;
+  }
+  size_t eq = lines[i].find('=');
+  int n = static_cast<int>(i) + 1;
+  if (eq == std::string::npos) {
+    report.Error(kDat, n, 0, std::string("the ") + what + " line needs \"" + what + " = VALUE\"");
+    return false;
+  }
+  std::vector<TextWord> words = SplitWords(lines[i].substr(eq + 1), n);
+  double v;
+  if (words.empty() || !StrictReal(words[0].text, &v)) {
+    report.Error(kDat, n, static_cast<int>(eq) + 2,
+                 std::string("the ") + what + " after '=' is not a number");
+  }
+  return true;
+}
+
+void ReadBlocks(const std::vector<Dimension>& dims, CheckReport& report) {
+  std::vector<std::string> lines;
+  if (!ReadTextLines(kDat, &lines)) {
+    report.Error(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
+    return;
+  }
+  size_t i = 0;
+  for (size_t e = 0; e < dims.size(); ++e) {
+    const Dimension& d = dims[e];
+    const bool last = e + 1 == dims.size();
+    const std::string number = "equation " + std::to_string(e + 1);
+    i = NextFilled(lines, i);
+    if (i >= lines.size()) {
+      report.Error(kDat, static_cast<int>(lines.size()), 0,
+                   "the file ends before " + number + " of the " + std::to_string(dims.size()) +
+                       " that heart.dim gives");
+      return;
+    }
+    const int heading = static_cast<int>(i) + 1;
+    std::string name = SplitWords(lines[i], heading)[0].text;
+    i = NextFilled(lines, i + 1);
+    std::vector<TextWord> coeff =
+        i < lines.size() ? SplitWords(lines[i], static_cast<int>(i) + 1) : std::vector<TextWord>();
+    if (coeff.empty() || coeff[0].text != "coeff") {
+      report.Error(kDat, i < lines.size() ? static_cast<int>(i) + 1 : heading, 1,
+                   "the line after the heading of " + number + " (" + name +
+                       ") must start with \"coeff\"; the run ends with status 4 here");
+      return;
+    }
+    i = ReadNumbers(lines, i + 1, d.count, last && d.type != 's', "coefficients", heading, report);
+    if (i > lines.size()) return;
+    if (d.type != 's') continue;
+    i = NextFilled(lines, i);
+    if (!ReadEquals(lines, i, "rho", report)) return;
+    i = NextFilled(lines, i + 1);
+    if (!ReadEquals(lines, i, "SEE", report)) return;
+    // One heading line, then the n x n draw matrix.
+    i = ReadNumbers(lines, i + 2, d.count * d.count, last, "draw matrix values", heading, report);
+    if (i > lines.size()) return;
+  }
+}
+
+}  // namespace
+
+void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report) {
+  (void)inputs;
+  std::vector<Dimension> dims;
+  if (!ReadDimensions(report, &dims)) return;
+  if (dims.size() <= kInvestmentEquation || dims[kInvestmentEquation].count < 3) {
+    report.Warning(kDim, static_cast<int>(kInvestmentEquation) + 2, 0,
+                   "the model's investment equation is equation 8 with 3 coefficients; without "
+                   "it investment is 0 after the forecast year");
+  }
+  ReadBlocks(dims, report);
+}
+
+void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (config.optimizeSpec.empty()) return;
+  std::vector<std::string> lines;
+  if (!ReadTextLines(config.optimizeSpec, &lines)) {
+    report.Error(config.file, 13, 0,
+                 "the optimisation file " + Quoted(config.optimizeSpec) +
+                     " does not exist; give its name, or none for no optimisation");
+  }
+}

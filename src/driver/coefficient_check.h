@@ -1,0 +1,11 @@
+// The input check of the regression coefficient files "heart.dim" and
+// "heart.dat", and of the optimisation parameter file the configuration names.
+#pragma once
+
+#include "driver/input_check.h"
+
+// "heart.dim": the count and one type-and-count line per equation; "heart.dat":
+// one block per equation with strict numbers, in the order of "heart.dim".
+void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report);
+// The optimisation parameter file exists when line 13 names one.
+void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report);

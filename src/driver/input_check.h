@@ -1,0 +1,41 @@
+// `kivo CONFIG --check`: reads every input the run would read, strictly, and
+// reports every problem at once; nothing runs and nothing is written.
+//
+// The checkers run in a fixed order over one CheckInputs, each adding what it
+// finds to one CheckReport. A module that brings a new input adds one
+// function `void CheckSomething(CheckInputs&, CheckReport&)` and one line in
+// the checker table of input_check.cpp.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/check_report.h"
+#include "driver/config_check.h"
+
+struct LastDataLine {
+  int year = 0;
+  int line = 0;  // line of "lastdata" that gives it
+};
+
+// What the checkers learn and share, in the order they run.
+struct CheckInputs {
+  CheckedConfig config;
+  bool vamOpened = false;
+  int vamFirstYear = 0;
+  int vamLastYear = 0;
+  int sectors = 0;                               // rows of AM in the VAM file; 0 when unknown
+  std::set<std::string> vamEntries;              // the VAM file's directory names
+  std::map<std::string, LastDataLine> lastData;  // first line of each name in "lastdata"
+};
+
+using InputChecker = void (*)(CheckInputs& inputs, CheckReport& report);
+
+// Runs every checker on the configuration `configName` and the inputs it
+// names, in the working directory.
+CheckReport CheckAllInputs(const std::string& configName);
+
+// Checks, prints the findings and a closing count on standard output and
+// returns 0 when no error was found (warnings alone keep 0), else 1.
+int RunInputCheck(const std::string& configName);

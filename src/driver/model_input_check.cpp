@@ -1,0 +1,342 @@
+#include "driver/model_input_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/strict_text.h"
+#include "model/model_run.h"
+
+namespace {
+
+constexpr int kDefaultSectors = 8;    // the model's size when the VAM file gives none
+constexpr size_t kOutfixColumn = 17;  // the 18th character
+constexpr int kMaxSectorLines = 500;
+
+int Sectors(const CheckInputs& inputs) {
+  return inputs.sectors > 0 ? inputs.sectors : kDefaultSectors;
+}
+
+// Reads `file` into `lines`, reporting a missing file as an error.
+bool ReadInput(const char* file, const char* what, CheckReport& report,
+               std::vector<std::string>* lines) {
+  if (ReadTextLines(file, lines)) return true;
+  report.Error(file, 0, 0, std::string("does not exist; the run reads ") + what + " from it");
+  return false;
+}
+
+void ReportBadWords(const char* file, const std::vector<TextWord>& bad, bool integers,
+                    CheckReport& report) {
+  for (const TextWord& w : bad) {
+    report.Error(file, w.line, w.column,
+                 Quoted(w.text) + (integers ? " is not a whole number" : " is not a number"));
+  }
+}
+
+// Reads the number words of a numbers file that must hold one per sector.
+bool SectorNumbers(const char* file, const char* what, bool integers, const CheckInputs& inputs,
+                   CheckReport& report, NumberWords* words) {
+  std::vector<std::string> lines;
+  if (!ReadInput(file, what, report, &lines)) return false;
+  *words = CollectNumberWords(lines, integers);
+  ReportBadWords(file, words->bad, integers, report);
+  int n = Sectors(inputs);
+  int got = static_cast<int>(words->numbers.size());
+  if (!words->bad.empty()) return true;  // the count would mislead
+  if (got < n) {
+    report.Error(file, 0, 0,
+                 "holds " + std::to_string(got) + " numbers; the model has " + std::to_string(n) +
+                     " sectors and reads one for each");
+  } else if (got > n) {
+    const TextWord& extra = words->numbers[n];
+    report.Error(file, extra.line, extra.column,
+                 Quoted(extra.text) + " is number " + std::to_string(n + 1) + "; the model has " +
+                     std::to_string(n) + " sectors and reads only " + std::to_string(n));
+  }
+  return true;
+}
+
+void ReportExtraWords(const char* file, const std::vector<TextWord>& rest, const std::string& why,
+                      CheckReport& report) {
+  if (rest.empty()) return;
+  report.Error(file, rest[0].line, rest[0].column, Quoted(rest[0].text) + " is more than " + why);
+}
+
+// One equation file. `target` names the vector its equations compute.
+void CheckEquationFile(const char* file, CheckInputs& inputs, CheckReport& report) {
+  std::vector<std::string> lines;
+  if (!ReadInput(file, "the equations", report, &lines)) return;
+  if (lines.empty()) {
+    report.Error(file, 1, 0,
+                 "is empty; the first line gives the number of equations, of "
+                 "coefficient columns and the first year");
+    return;
+  }
+  std::vector<TextWord> header = SplitWords(lines[0], 1);
+  long values[3] = {0, 0, 0};
+  const char* names[3] = {"number of equations", "number of coefficient columns", "first year"};
+  for (int i = 0; i < 3; ++i) {
+    if (i >= static_cast<int>(header.size())) {
+      report.Error(file, 1, 0, std::string("the ") + names[i] + " is missing");
+      return;
+    }
+    if (!StrictInteger(header[i].text, &values[i]) || values[i] < 0) {
+      report.Error(file, 1, header[i].column,
+                   Quoted(header[i].text) + " is not a whole number (the " + names[i] + ")");
+      return;
+    }
+  }
+  ReportExtraWords(
+      file, std::vector<TextWord>(header.begin() + std::min<long>(3, header.size()), header.end()),
+      "the header's three numbers", report);
+  const long capacity = values[0];
+  const long columns = values[1];
+  const int sectors = Sectors(inputs);
+
+  long count = 0;
+  size_t i = 1;
+  while (i < lines.size() && !lines[i].empty()) {
+    const int labelLine = static_cast<int>(i) + 1;
+    ++count;
+    if (count > capacity) {
+      report.Error(file, labelLine, 0,
+                   "equation " + std::to_string(count) + " is more than the " +
+                       std::to_string(capacity) + " the header announces; raise the count");
+    }
+    std::vector<TextWord> label = SplitWords(lines[i], labelLine);
+    long sector = 0, k = 0;
+    bool labelOk = label.size() >= 4;
+    if (!labelOk) {
+      report.Error(file, labelLine, 0,
+                   "an equation starts with a label, its sector, its type L and its number of "
+                   "coefficients");
+      return;
+    }
+    if (!StrictInteger(label[1].text, &sector)) {
+      report.Error(file, labelLine, label[1].column,
+                   Quoted(label[1].text) + " is not a sector number");
+    } else if (sector < 1 || sector > sectors) {
+      report.Error(
+          file, labelLine, label[1].column,
+          "sector " + label[1].text + " is outside the sectors 1 to " + std::to_string(sectors));
+    }
+    if (label[2].text != "L") {
+      report.Error(file, labelLine, label[2].column,
+                   "equation type " + Quoted(label[2].text) + " is unknown; the only type is L");
+    }
+    if (!StrictInteger(label[3].text, &k) || k < 0) {
+      report.Error(file, labelLine, label[3].column,
+                   Quoted(label[3].text) + " is not a number of coefficients");
+      return;
+    }
+    if (k > columns) {
+      report.Error(file, labelLine, label[3].column,
+                   std::to_string(k) + " coefficients are more than the " +
+                       std::to_string(columns) + " columns of the header");
+    }
+    ReportExtraWords(file, std::vector<TextWord>(label.begin() + 4, label.end()),
+                     "the label line's four fields", report);
+
+    // The columns start on the next line, the values on the line after the last column.
+    WordCursor cursor(lines, i + 1);
+    TextWord w;
+    for (long c = 0; c < k; ++c) {
+      if (!cursor.Next(&w)) {
+        report.Error(file, labelLine, 0,
+                     "the file ends before the equation's " + std::to_string(k) + " columns");
+        return;
+      }
+      long column = 0;
+      if (!StrictInteger(w.text, &column)) {
+        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a column number");
+      } else if (column < 1 || column > columns) {
+        report.Error(file, w.line, w.column,
+                     "column " + w.text + " is outside the coefficient columns 1 to " +
+                         std::to_string(columns));
+      }
+    }
+    ReportExtraWords(file, cursor.Rest(), "the equation's " + std::to_string(k) + " columns",
+                     report);
+    cursor = WordCursor(lines, cursor.line() + 1);
+    for (long c = 0; c <= k; ++c) {
+      if (!cursor.Next(&w)) {
+        report.Error(
+            file, labelLine, 0,
+            "the file ends before the equation's rho and " + std::to_string(k) + " coefficients");
+        return;
+      }
+      double value;
+      if (!StrictReal(w.text, &value)) {
+        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a number");
+      }
+    }
+    ReportExtraWords(file, cursor.Rest(), "rho and the " + std::to_string(k) + " coefficients",
+                     report);
+    i = cursor.line() + 1;
+  }
+  if (count < capacity) {
+    report.Error(file, 1, header[0].column,
+                 "the header announces " + std::to_string(capacity) +
+                     " equations, the file holds " + std::to_string(count) +
+                     "; the empty slots stop every year with \"Unknown equation type\": write " +
+                     std::to_string(count));
+  }
+  for (size_t rest = i + 1; rest < lines.size(); ++rest) {
+    if (SplitWords(lines[rest], 0).empty()) continue;
+    report.Warning(file, static_cast<int>(rest) + 1, 0,
+                   "is not read: the empty line " + std::to_string(i + 1) + " ends the equations");
+    break;
+  }
+}
+
+}  // namespace
+
+void CheckSectorTitles(CheckInputs& inputs, CheckReport& report) {
+  const char* file = "sectors.ttl";
+  std::vector<std::string> lines;
+  if (!ReadInput(file, "the sectors' outfix codes", report, &lines)) return;
+  int n = static_cast<int>(lines.size());
+  for (int i = 0; i < n && i < kMaxSectorLines; ++i) {
+    const std::string& line = lines[i];
+    char code = kOutfixColumn < line.size() ? line[kOutfixColumn] : ' ';
+    if (code == 'e' || code == 'd' || code == 'i') continue;
+    report.Error(file, i + 1, static_cast<int>(kOutfixColumn) + 1,
+                 "outfix code " + Quoted(std::string(1, code)) +
+                     " in the 18th character; write e (solved), d or i (held)");
+  }
+  if (inputs.sectors > 0 && n < inputs.sectors) {
+    report.Error(file, 0, 0,
+                 "has " + std::to_string(n) + " lines; the VAM file has " +
+                     std::to_string(inputs.sectors) + " sectors and each needs one");
+  } else if (inputs.sectors > 0 && n > inputs.sectors) {
+    report.Warning(file, inputs.sectors + 1, 0,
+                   "the lines after sector " + std::to_string(inputs.sectors) +
+                       " name no sector of the VAM file");
+  }
+}
+
+void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
+  const char* file = "triang.iv";
+  NumberWords words;
+  if (!SectorNumbers(file, "the solution order", true, inputs, report, &words)) return;
+  int n = Sectors(inputs);
+  std::vector<int> seen(static_cast<size_t>(n) + 1, 0);
+  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(n); ++i) {
+    const TextWord& w = words.numbers[i];
+    long s = 0;
+    StrictInteger(w.text, &s);
+    if (s < 1 || s > n) {
+      report.Error(file, w.line, w.column,
+                   "sector " + w.text + " is outside the sectors 1 to " + std::to_string(n));
+      continue;
+    }
+    if (seen[s]++ > 0) {
+      report.Error(file, w.line, w.column,
+                   "sector " + w.text + " comes twice; the order names each sector once");
+    }
+  }
+  if (words.numbers.size() != static_cast<size_t>(n)) return;
+  for (int s = 1; s <= n; ++s) {
+    if (seen[s] == 0) report.Error(file, 0, 0, "sector " + std::to_string(s) + " is missing");
+  }
+}
+
+void CheckConsumptionSpread(CheckInputs& inputs, CheckReport& report) {
+  const char* file = "PCESpread.dat";
+  NumberWords words;
+  if (!SectorNumbers(file, "the consumption spread", false, inputs, report, &words)) return;
+  if (!words.bad.empty()) return;
+  double sum = 0;
+  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(Sectors(inputs)); ++i) {
+    double v = 0;
+    StrictReal(words.numbers[i].text, &v);
+    sum += v;
+  }
+  if (std::fabs(sum - 1.0) > 1e-4) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the shares sum to %g, not 1; consumption by sector then does not add up to "
+                  "pcetot",
+                  sum);
+    report.Warning(file, 0, 0, text);
+  }
+}
+
+void CheckLastData(CheckInputs& inputs, CheckReport& report) {
+  const char* file = "lastdata";
+  std::vector<std::string> lines;
+  if (!ReadTextLines(file, &lines)) {
+    report.Warning(file, 0, 0,
+                   "does not exist; the run says so and pauses, and no variable has a last-data "
+                   "year");
+    return;
+  }
+  std::vector<std::string> names = ModelVariableNames();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = static_cast<int>(i) + 1;
+    std::vector<TextWord> words = SplitWords(lines[i], n);
+    if (words.empty()) continue;
+    const TextWord& name = words[0];
+    bool declared = false;
+    for (const std::string& v : names) declared = declared || v == name.text;
+    if (!declared) {
+      report.Error(file, n, name.column,
+                   Quoted(name.text) +
+                       " is not a variable of the model; the run stops at it "
+                       "with \"Cannot set Last Date\"");
+    }
+    long year = 0;
+    if (words.size() < 2) {
+      report.Error(file, n, 0, "the year after " + Quoted(name.text) + " is missing");
+      continue;
+    }
+    if (!StrictInteger(words[1].text, &year) || year < 1000 || year > 9999) {
+      report.Error(file, n, words[1].column, Quoted(words[1].text) + " is not a year");
+      continue;
+    }
+    if (words.size() > 2) {
+      report.Warning(file, n, words[2].column,
+                     Quoted(words[2].text) + " and what follows is not read");
+    }
+    if (declared && inputs.lastData.count(name.text) == 0) {
+      inputs.lastData[name.text] = {static_cast<int>(year), n};
+    }
+  }
+}
+
+void CheckEquationFiles(CheckInputs& inputs, CheckReport& report) {
+  CheckEquationFile("pce.eqn", inputs, report);
+  CheckEquationFile("import.eqn", inputs, report);
+}
+
+void CheckForecastYear(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (!config.yearsValid || config.useData != 'y') return;
+  // The equations start in the forecast year from the data of pce, im and out.
+  for (const char* v : {"pce", "im", "out"}) {
+    auto it = inputs.lastData.find(v);
+    if (it == inputs.lastData.end() || config.forecastYear <= it->second.year) continue;
+    report.Error(config.file, 4, 0,
+                 "Forecast year " + std::to_string(config.forecastYear) +
+                     " is after the last data year " + std::to_string(it->second.year) + " of " +
+                     v + " (lastdata:" + std::to_string(it->second.line) +
+                     "); the years between have no data: make the forecast year " +
+                     std::to_string(it->second.year) + " or earlier");
+    return;
+  }
+  int latest = 0;
+  std::string latestName;
+  for (const auto& [name, data] : inputs.lastData) {
+    if (data.year > latest) {
+      latest = data.year;
+      latestName = name;
+    }
+  }
+  if (latest > 0 && config.forecastYear < latest && config.lastYear >= config.forecastYear) {
+    report.Warning(config.file, 4, 0,
+                   "Forecast year " + std::to_string(config.forecastYear) +
+                       " is before the last data year " + std::to_string(latest) + " of " +
+                       latestName + ": the run writes model values over data years (the " +
+                       "previous VAM file is kept as NAME.bak)");
+  }
+}

@@ -1,0 +1,152 @@
+#include "driver/store_check.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "model/model_run.h"
+#include "store/vam_file.h"
+#include "store/vesk_bank.h"
+
+namespace {
+
+bool Readable(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// A VAM file opened for the check only: its header is never written back.
+struct CheckedVam {
+  VamFile vam;
+  ~CheckedVam() { vam.status = -1; }
+};
+
+}  // namespace
+
+void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (!config.present[8] || config.vamFile.empty()) return;
+  const std::string& name = config.vamFile;
+  if (!Readable(name)) {
+    report.Error(config.file, 9, 0,
+                 "the VAM file " + Quoted(name) +
+                     " does not exist; give the name of an existing file (kivo-data vam create "
+                     "makes one)");
+    return;
+  }
+  CheckedVam checked;
+  VamFile& vam = checked.vam;
+  if (vam.open(name, 0) != 0) {
+    report.Error(name, 0, 0,
+                 "cannot be opened for reading and writing as a VAM file (see the message above)");
+    return;
+  }
+  inputs.vamOpened = true;
+  inputs.vamFirstYear = static_cast<int>(vam.firstYear);
+  inputs.vamLastYear = static_cast<int>(vam.lastYear);
+  for (int i = 0; i < vam.nvecs; ++i) inputs.vamEntries.insert(vam.entryName(i));
+  int am = vam.find("AM");
+  if (am >= 0) inputs.sectors = vam.rows[am];
+
+  std::string years =
+      std::to_string(inputs.vamFirstYear) + " to " + std::to_string(inputs.vamLastYear);
+  if (config.yearsValid && config.firstYear < inputs.vamFirstYear) {
+    report.Error(config.file, 2, 0,
+                 "First year " + std::to_string(config.firstYear) + " is before the years " +
+                     years + " of " + name + "; start the run in " +
+                     std::to_string(inputs.vamFirstYear) + " or later");
+  }
+  if (config.yearsValid && config.lastYear > inputs.vamLastYear) {
+    report.Error(config.file, 3, 0,
+                 "Last year " + std::to_string(config.lastYear) + " is after the years " + years +
+                     " of " + name + "; end the run in " + std::to_string(inputs.vamLastYear) +
+                     " or earlier, or add the years to the VAM file");
+  }
+  for (const std::string& v : ModelVariableNames()) {
+    if (vam.find(v) >= 0) continue;
+    report.Error(name, 0, 0,
+                 "holds no " + Quoted(v) + "; the model reads and writes it every year");
+  }
+  for (int i = 0; i < vam.nvecs; ++i) {
+    if (vam.types[i] != 'p') continue;
+    int k = vam.lags[i];
+    if (k < 0 || k >= static_cast<int>(vam.packedNames.size())) {
+      report.Error(name, 0, 0,
+                   std::string("packed matrix ") + Quoted(vam.entryName(i)) +
+                       " names packed file " + std::to_string(k) + ", which the header lacks");
+    } else if (!Readable(vam.packedNames[k])) {
+      report.Error(name, 0, 0,
+                   std::string("the packed file ") + Quoted(vam.packedNames[k]) + " of " +
+                       Quoted(vam.entryName(i)) + " does not exist");
+    }
+  }
+}
+
+void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (!config.present[9] || config.macroBank.empty()) return;
+  const std::string& name = config.macroBank;
+  if (name == "none") {
+    report.Warning(config.file, 10, 0,
+                   "Macro bank none: the model's 29 macro series will be missing and every "
+                   "macro total 0");
+    return;
+  }
+  for (const char* ext : {".bnk", ".ind"}) {
+    if (!Readable(name + ext)) {
+      report.Error(config.file, 10, 0,
+                   "the macro bank file " + Quoted(name + ext) +
+                       " does not exist; give the bank's name without .bnk (kivo-data bank "
+                       "create makes one)");
+      return;
+    }
+  }
+  VeskBank bank(name);  // read-only
+  if (!bank.isOpen()) {
+    report.Error(name + ".bnk", 0, 0, "cannot be read as a macro bank (see the message above)");
+    return;
+  }
+  std::vector<std::string> missing;
+  for (const std::string& s : ModelSeriesNames()) {
+    if (bank.find(s) < 0) missing.push_back(s);
+  }
+  for (const std::string& s : missing) {
+    report.Error(name + ".ind", 0, 0,
+                 "holds no series " + Quoted(s) +
+                     "; the model reads and writes it (kivo-data bank import adds it)");
+  }
+  int first = bank.getBaseYear();
+  int last = first + bank.periods - 1;
+  if (config.yearsValid && config.lastYear > last) {
+    report.Error(config.file, 3, 0,
+                 "Last year " + std::to_string(config.lastYear) + " is after the years " +
+                     std::to_string(first) + " to " + std::to_string(last) + " of the macro bank " +
+                     name + "; the series of the later years would be lost");
+  }
+  if (config.yearsValid && config.firstYear < first) {
+    report.Warning(config.file, 2, 0,
+                   "First year " + std::to_string(config.firstYear) +
+                       " is before the macro bank's first year " + std::to_string(first) +
+                       "; the series take their first value there");
+  }
+}
+
+void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (config.present[6] && !config.fixBank.empty() && !Readable(config.fixBank + ".fin")) {
+    report.Error(config.file, 7, 0,
+                 "the vector fix bank " + Quoted(config.fixBank + ".fin") +
+                     " does not exist; give its name without .fin (kivo-data fixbank create "
+                     "makes an empty one)");
+  }
+  const std::string& macro = config.macroFixBank;
+  if (!config.present[7] || macro.empty() || macro == "none") return;
+  for (const char* ext : {".bnk", ".ind"}) {
+    if (Readable(macro + ext)) continue;
+    report.Error(config.file, 8, 0,
+                 "the macro fix bank file " + Quoted(macro + ext) +
+                     " does not exist; give its name without .bnk, or none");
+    return;
+  }
+}

@@ -1,0 +1,169 @@
+// kivo CONFIG --check on the sample model: clean as made, and each slip of a
+// user named by file and line, all of them at once, with status 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kivo_run.h"
+#include "support/sample_folder.h"
+
+namespace {
+
+class InputCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    std::string err;
+    ASSERT_TRUE(MakeSampleFolder(dir_, &err)) << err;
+  }
+  void TearDown() override { RemoveTree(dir_); }
+
+  // Replaces the first `from` in `file` by `to`.
+  void Edit(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = ReadFileText(dir_ + "/" + file);
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file << ": " << from;
+    text.replace(at, from.size(), to);
+    WriteFile(dir_, file, text);
+  }
+  KivoResult Check(const std::string& option = "--check") {
+    KivoRun run;
+    run.args = {"kivo.cfg", option};
+    return RunKivo(dir_, run);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(InputCheck, TheSampleIsCleanAndNothingIsWritten) {
+  std::string before = ReadFileText(dir_ + "/hist.vam");
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "kivo --check: kivo.cfg and every input it names are clean.\n");
+  EXPECT_EQ(ReadFileText(dir_ + "/hist.vam"), before);
+}
+
+struct Case {
+  const char* file;
+  const char* from;
+  const char* to;
+  const char* want;  // a line of the report
+  int status;
+};
+
+TEST_F(InputCheck, EachSlipIsNamedByFileAndLine) {
+  const Case cases[] = {
+      {"pce.eqn", "15.4001", "15.4OO1", "pce.eqn:4:6: \"15.4OO1\" is not a number\n", 1},
+      {"PCESpread.dat", "0.18", "0,18", "PCESpread.dat:2:8: \"0,18\" is not a number\n", 1},
+      {"PCESpread.dat", "0.55", "0.50", "PCESpread.dat: warning: the shares sum to 0.95", 0},
+      {"kivo.cfg", "2019", "2021",
+       "kivo.cfg:4: Forecast year 2021 is after the last data year 2019 of pce (lastdata:2)", 1},
+      {"kivo.cfg", "2019", "2017",
+       "kivo.cfg:4: warning: Forecast year 2017 is before the last data year 2019", 0},
+      {"kivo.cfg", "fixes", "fixs", "kivo.cfg:7: the vector fix bank \"fixs.fin\" does not exist",
+       1},
+      {"kivo.cfg", "(y/n);            y", "(y/n);            x",
+       "kivo.cfg:6:28: Use data \"x\" is not y or n", 1},
+      {"kivo.cfg", "2035", "20355",
+       "kivo.cfg:3:28: Last year \"20355\" is 5 characters wide; at most 4", 1},
+      {"kivo.cfg", "2035", "2040",
+       "kivo.cfg:3: Last year 2040 is after the years 2010 to 2035 of hist.vam", 1},
+      {"kivo.cfg", "Last year;                 ", "Last year;\t",
+       "kivo.cfg:3:11: a tab in the Last year value", 1},
+      {"kivo.cfg", "Macro bank;                hist", "Macro bank;                none",
+       "kivo.cfg:10: warning: Macro bank none: the model's 29 macro series will be missing", 0},
+      {"kivo.cfg", "Draw coefficients (y/n);   n\n", "",
+       "kivo.cfg:16: line 16 is missing (the file has 15)", 1},
+      {"triang.iv", "3 8", "3 9", "triang.iv:2:15: sector 9 is outside the sectors 1 to 8\n", 1},
+      {"triang.iv", "4 5", "4 4", "triang.iv:2:5: sector 4 comes twice", 1},
+      {"sectors.ttl", "mining           e", "mining           x",
+       "sectors.ttl:2:18: outfix code \"x\"", 1},
+      {"lastdata", "im 2019", "imp 2019", "lastdata:3:1: \"imp\" is not a variable of the model",
+       1},
+      {"import.eqn", " L ", " Q ", "is unknown; the only type is L", 1},
+      {"pce.eqn", "7 3 2019", "8 3 2019",
+       "pce.eqn:1:1: the header announces 8 equations, the file holds 7", 1},
+      {"pce.eqn", "1 2 3", "1 2 4",
+       "pce.eqn:3:5: column 4 is outside the coefficient columns 1 to 3", 1},
+      {"heart.dat", "1.0268", "1.O268", "heart.dat:24:1: \"1.O268\" is not a number", 1},
+      {"heart.dat", "invtot     investment: b1 capstk + b2 delGDP(t-1) + b3 delGDP(t-2)\ncoeff",
+       "invtot\ncoef", "must start with \"coeff\"", 1},
+      {"heart.dim", "s3", "s",
+       "heart.dim:9:1: \"s\" is not a type letter followed by a coefficient count", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.from + " -> " + c.to);
+    std::string original = ReadFileText(dir_ + "/" + c.file);
+    Edit(c.file, c.from, c.to);
+    KivoResult r = Check();
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << r.out;
+    WriteFile(dir_, c.file, original);
+  }
+}
+
+TEST_F(InputCheck, EveryProblemIsReportedAtOnce) {
+  Edit("pce.eqn", "15.4001", "15.4OO1");
+  Edit("PCESpread.dat", "0.18", "0,18");
+  Edit("kivo.cfg", "fixes", "fixs");
+  Edit("triang.iv", "3 8", "3 9");
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 1);
+  for (const char* place : {"pce.eqn:4:6:", "PCESpread.dat:2:8:", "kivo.cfg:7:", "triang.iv:2:15:"})
+    EXPECT_NE(r.out.find(place), std::string::npos) << place << "\n" << r.out;
+  EXPECT_NE(r.out.find("kivo --check: 5 errors, 0 warnings"), std::string::npos) << r.out;
+}
+
+TEST_F(InputCheck, StrictRunsNothingWhenTheCheckFails) {
+  std::string before = ReadFileText(dir_ + "/hist.vam");
+  Edit("pce.eqn", "15.4001", "15.4OO1");
+  KivoResult r = Check("--strict");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("Config file:"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileText(dir_ + "/hist.vam"), before);
+}
+
+TEST_F(InputCheck, TheCleanSampleRunsUnderStrict) {
+  KivoResult r = Check("--strict");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("The run has finished."), std::string::npos);
+}
+
+TEST_F(InputCheck, StrictEndsWithItsOwnStatusAfterFailureMessages) {
+  // A warning lets the run start; without a macro bank every series is missing.
+  Edit("kivo.cfg", "Macro bank;                hist", "Macro bank;                none");
+  KivoResult r = Check("--strict");
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_NE(r.out.find("Cannot find pdisinc in the time series bank."), std::string::npos);
+  size_t last = r.out.rfind("kivo --strict: the run printed ");
+  ASSERT_NE(last, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" failure messages; status 5.\n", last), std::string::npos) << r.out;
+  // The plain run of the same inputs completes with 0.
+  KivoRun plain;
+  plain.args = {"kivo.cfg"};
+  EXPECT_EQ(RunKivo(dir_, plain).status, 0);
+}
+
+TEST(KivoUsage, HelpAndVersionAnswerOnStandardOutput) {
+  std::string dir = MakeTempDir();
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    KivoRun run;
+    run.args = {option};
+    KivoResult r = RunKivo(dir, run);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("kivo", 0) == 0 || r.out.rfind("Usage: kivo", 0) == 0, true) << r.out;
+    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
+  }
+  // A configuration file named like an option is given with its folder.
+  KivoRun run;
+  run.args = {"./--help"};
+  KivoResult r = RunKivo(dir, run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Cannot open ./--help as the configuration file."), std::string::npos)
+      << r.out;
+  RemoveTree(dir);
+}
+
+}  // namespace
