@@ -14,6 +14,7 @@
 #include "driver/start_up.h"
 #include "model/model_run.h"
 #include "optim/coefficients.h"
+#include "optim/random_draws.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ int KivoMain(int argc, char** argv) {
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
   ResetFailureMessageCount();
   std::printf("Config file: %s\n", ConfigFileName.c_str());
+  if (TheRunOptions.seedGiven) SeedRandomDraws(TheRunOptions.seed);
 
   if (StartUp() == -1) return 1;
 

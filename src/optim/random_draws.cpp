@@ -21,6 +21,8 @@ struct ShuffleState {
   float randRange = 0.0f;
   float shuffleTable[kShuffleSlots + 1] = {};
   float lastDraw = 0.0f;
+  bool runSeedGiven = false;  // the first set-up seeds with runSeed, not seed
+  uint32_t runSeed = 0;
 };
 ShuffleState shuffle;
 
@@ -43,9 +45,14 @@ float RangeOfSystemValues() {
 }
 
 void SetUpShuffleTable() {
+  bool first = shuffle.initialised == 0;
   shuffle.initialised = 1;
   shuffle.randRange = RangeOfSystemValues();
-  seedSystem(static_cast<uint32_t>(static_cast<int32_t>(shuffle.seed)));
+  if (first && shuffle.runSeedGiven) {
+    seedSystem(shuffle.runSeed);
+  } else {
+    seedSystem(static_cast<uint32_t>(static_cast<int32_t>(shuffle.seed)));
+  }
   shuffle.seed = 1;
   for (int i = 0; i < kShuffleSlots; ++i)
     shuffle.shuffleTable[0] = static_cast<float>(nextSystem());
@@ -102,6 +109,12 @@ void drawCoefficients(float* b, int16_t n, const RealMatrix& M) {
       b[j] = static_cast<float>(static_cast<double>(M[j][r]) * z[r] + b[j]);
     }
   }
+}
+
+void SeedRandomDraws(uint32_t s) {
+  seedSystem(s);
+  shuffle.runSeedGiven = true;
+  shuffle.runSeed = s;
 }
 
 void ResetRandomDraws() {

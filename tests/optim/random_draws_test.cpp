@@ -47,6 +47,48 @@ TEST(Ran0, SetUpReseedsTheSystemGeneratorWithZero) {
   EXPECT_EQ(nextSystem(), following);
 }
 
+namespace {
+
+std::vector<float> FirstDeviates(int count) {
+  std::vector<float> v;
+  for (int i = 0; i < count; ++i) v.push_back(normalDeviate());
+  return v;
+}
+
+}  // namespace
+
+TEST(RunSeed, DrawsFollowFromTheSeedAlone) {
+  ResetRandomDraws();
+  const std::vector<float> plain = FirstDeviates(6);
+  // The system generator starts from the seed itself...
+  ResetRandomDraws();
+  SeedRandomDraws(1);
+  EXPECT_EQ(nextSystem(), 346);
+  // ...and RAN0's set-up starts from it too, whatever came before, so the same
+  // seed gives the same draws and another seed other draws.
+  ResetRandomDraws();
+  SeedRandomDraws(7);
+  const std::vector<float> seven = FirstDeviates(6);
+  ResetRandomDraws();
+  SeedRandomDraws(7);
+  for (int i = 0; i < 5; ++i) nextSystem();
+  EXPECT_EQ(FirstDeviates(6), seven);
+  for (uint32_t other : {1u, 8u, 0xffffffffu}) {
+    SCOPED_TRACE(other);
+    ResetRandomDraws();
+    SeedRandomDraws(other);
+    const std::vector<float> drawn = FirstDeviates(6);
+    EXPECT_NE(drawn, seven);
+    EXPECT_NE(drawn, plain);
+  }
+  // Seed 0 is the set-up's own start: the plain draws. A reset forgets the seed.
+  ResetRandomDraws();
+  SeedRandomDraws(0);
+  EXPECT_EQ(FirstDeviates(6), plain);
+  ResetRandomDraws();
+  EXPECT_EQ(FirstDeviates(6), plain);
+}
+
 TEST(NormalDeviate, FirstPairsAndTheirOrder) {
   ResetRandomDraws();
   // Second member of each pair (y f) first, then the kept x f.
