@@ -15,6 +15,7 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* err)
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* err);
 
 bool FileExists(const std::string& path);
+bool IsFolder(const std::string& path);
 
 // Files to be written together: each is written under a temporary name next to
 // its target and renamed into place only when every one of them has been

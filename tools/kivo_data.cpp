@@ -18,6 +18,7 @@
 #include "groups_writer.h"
 #include "layout.h"
 #include "model_generator.h"
+#include "replication_commands.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -567,6 +568,49 @@ const std::vector<Command>& Commands() {
        1,
        GroupsCompile},
       GenerateCommand(),
+      {"replicate",
+       "",
+       "RUNDIR --runs N [--seed S] [--jobs J] [--out DIR] [--config FILE] [--kivo PATH]\n"
+       "           [--emit-jobs FILE | --only K]",
+       "Run N replications of a stochastic run, each with its own seed and stores.",
+       "\nRUNDIR's configuration (kivo.cfg, or --config FILE) must draw coefficients:\n"
+       "line 14 (stochastic runs) not 0 and line 16 (draw coefficients) y. Replication K\n"
+       "gets a copy of RUNDIR's inputs in DIR/rep-000K (DIR is RUNDIR-replications\n"
+       "unless --out names it) and runs 'kivo FILE --seed S+K' there (S is 0 unless\n"
+       "--seed gives it), its output in kivo.log; a complete one receives the marker\n"
+       "replication.done and is skipped when the command runs again. J replications\n"
+       "run at a time (all processors unless --jobs gives J). RUNDIR is only read.\n"
+       "--kivo names the kivo program when it is not beside kivo-data.\n"
+       "--emit-jobs FILE runs nothing: it writes one shell command line per\n"
+       "replication for another engine (GNU parallel, a Slurm job array); each line\n"
+       "runs one replication (--only K).\n",
+       {{"runs", true},
+        {"seed", true},
+        {"jobs", true},
+        {"out", true},
+        {"config", true},
+        {"kivo", true},
+        {"emit-jobs", true},
+        {"only", true}},
+       1,
+       1,
+       ReplicateCommand},
+      {"summarize",
+       "",
+       "DIR [--series LIST] [--csv FILE] [--html FILE]",
+       "Mean, standard deviation and 5/50/95th percentiles of replications by year.",
+       "\nReads the complete replications in DIR (made by 'kivo-data replicate') and,\n"
+       "for every chosen series and year of the run, gives the number of values, their\n"
+       "mean, standard deviation and 5th, 50th and 95th percentiles (interpolated\n"
+       "between the nearest ranks). LIST separates by commas macro series of the run's\n"
+       "macro bank and vectors of its VAM file (NAME for every element, NAME:K, NAME:sum);\n"
+       "without it every series of the macro bank is summarized. The result is a table\n"
+       "on standard output, or CSV in --csv FILE. The same replications give the same\n"
+       "bytes, whatever ran them and in which order.\n",
+       {{"series", true}, {"csv", true}, {"html", true}},
+       1,
+       1,
+       SummarizeCommand},
   };
   return commands;
 }

@@ -9,6 +9,10 @@ list(APPEND KIVO_WRITER_SOURCES
   groups_writer.cpp
   layout.cpp
   model_generator.cpp
+  replicate.cpp
+  replication_commands.cpp
+  run_folder.cpp
+  summarize.cpp
   svg_chart.cpp
   text_table.cpp
   vam_image.cpp

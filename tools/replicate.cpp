@@ -1,0 +1,352 @@
+#include "replicate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "file_util.h"
+#include "run_folder.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void NoteStopSignal(int signal) {
+  gStopSignal = signal;
+}
+
+// SIGINT and SIGTERM interrupt the waits instead of ending the program, so
+// that the children can be stopped first; the previous handlers come back at
+// scope end.
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ = {};
+  struct sigaction oldTerm_ = {};
+};
+
+struct InputFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+enum class Prepared { kReady, kComplete, kFailed };
+
+class Replicator {
+ public:
+  explicit Replicator(const ReplicateRequest& request) : request_(request) {}
+  int Run();
+
+ private:
+  struct Child {
+    pid_t pid;
+    long k;
+  };
+
+  bool ReadInputs();
+  std::string Folder(long k) const { return request_.outDir + "/" + ReplicationFolderName(k); }
+  uint32_t Seed(long k) const { return request_.seed + static_cast<uint32_t>(k); }
+  Prepared Prepare(long k);
+  pid_t Start(long k);
+  void Finish(long k, int waitStatus);
+  void Fail(long k, const std::string& why);
+  void ShowProgress();
+  int StopChildren();
+
+  const ReplicateRequest& request_;
+  std::vector<InputFile> inputs_;
+  std::vector<Child> running_;
+  long total_ = 0;
+  long complete_ = 0;  // complete when the command ends, skipped ones included
+  long skipped_ = 0;
+  long failed_ = 0;
+  long ranHere_ = 0;  // runs finished by this command, either way
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool progressShown_ = false;
+};
+
+bool Replicator::ReadInputs() {
+  RunConfigText config;
+  std::string err;
+  std::vector<std::string> names;
+  if (!ReadRunConfigText(request_.runDir + "/" + request_.configName, &config, &err) ||
+      !RunInputFiles(request_.runDir, request_.configName, config, &names, &err)) {
+    std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+    return false;
+  }
+  for (const std::string& name : names) {
+    InputFile file{name, {}};
+    if (!ReadWholeFile(request_.runDir + "/" + name, &file.bytes, &err)) {
+      std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+      return false;
+    }
+    inputs_.push_back(std::move(file));
+  }
+  return true;
+}
+
+void Replicator::Fail(long k, const std::string& why) {
+  ++failed_;
+  if (progressShown_) std::fprintf(stderr, "\r\033[K");
+  std::fprintf(stderr, "kivo-data replicate: replication %ld (seed %lu) failed: %s\n", k,
+               static_cast<unsigned long>(Seed(k)), why.c_str());
+}
+
+Prepared Replicator::Prepare(long k) {
+  const std::string folder = Folder(k);
+  ReplicationMarker marker;
+  if (ReadReplicationMarker(folder, &marker)) {
+    if (marker.seed == Seed(k) && marker.config == request_.configName) return Prepared::kComplete;
+    Fail(k, folder + " already holds a replication with seed " + std::to_string(marker.seed) +
+                " of " + marker.config + "; give another --out or remove that folder");
+    return Prepared::kFailed;
+  }
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    Fail(k, "cannot make the folder " + folder + ": " + std::strerror(errno));
+    return Prepared::kFailed;
+  }
+  PendingFiles files;
+  for (const InputFile& input : inputs_) files.Add(folder + "/" + input.name, input.bytes);
+  std::string err;
+  if (!files.Commit(&err)) {
+    Fail(k, err);
+    return Prepared::kFailed;
+  }
+  return Prepared::kReady;
+}
+
+// Starts kivo in the replication's folder: standard input from /dev/null,
+// output and errors into kivo.log, in a session of its own so that it has no
+// controlling terminal (its console messages go to the log as well, and a key
+// typed at the terminal never reaches it).
+pid_t Replicator::Start(long k) {
+  const std::string folder = Folder(k);
+  const std::string seed = std::to_string(Seed(k));
+  std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  static const char kExecFailed[] = "kivo-data replicate: the kivo program could not be started\n";
+
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  // In the child only async-signal-safe calls until exec.
+  setsid();
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  int in = open("/dev/null", O_RDONLY);
+  int log = open("kivo.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (in < 0 || log < 0) _exit(127);
+  dup2(in, 0);
+  dup2(log, 1);
+  dup2(log, 2);
+  close(in);
+  close(log);
+  execv(argv[0], argv.data());
+  ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
+  (void)ignored;
+  _exit(127);
+}
+
+void Replicator::Finish(long k, int waitStatus) {
+  ++ranHere_;
+  const std::string folder = Folder(k);
+  const std::string where = "folder " + folder + ", log " + folder + "/kivo.log";
+  if (WIFSIGNALED(waitStatus)) {
+    Fail(k, "kivo was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + "; " + where);
+    return;
+  }
+  int status = WEXITSTATUS(waitStatus);
+  if (status != 0) {
+    Fail(k, "kivo ended with status " + std::to_string(status) + "; " + where);
+    return;
+  }
+  PendingFiles files;
+  std::string text = ReplicationMarkerText({Seed(k), request_.configName});
+  files.Add(folder + "/" + kReplicationMarker, std::vector<uint8_t>(text.begin(), text.end()));
+  std::string err;
+  if (!files.Commit(&err)) {
+    Fail(k, err);
+    return;
+  }
+  ++complete_;
+}
+
+void Replicator::ShowProgress() {
+  if (!request_.progress) return;
+  long done = complete_ + failed_;
+  double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::string left;
+  if (ranHere_ > 0) {
+    double seconds = elapsed / static_cast<double>(ranHere_) * static_cast<double>(total_ - done);
+    left = ", about " + std::to_string(static_cast<long>(seconds + 0.5)) + " s left";
+  }
+  std::fprintf(stderr, "\r\033[K%ld of %ld replications done, %ld failed%s", done, total_, failed_,
+               left.c_str());
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
+int Replicator::StopChildren() {
+  for (const Child& c : running_) kill(c.pid, SIGTERM);
+  for (const Child& c : running_) {
+    int status;
+    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (progressShown_) std::fprintf(stderr, "\n");
+  std::fprintf(stderr,
+               "kivo-data replicate: stopped; %zu running replications were ended and stay "
+               "incomplete; run the same command again to finish them\n",
+               running_.size());
+  running_.clear();
+  return 128 + static_cast<int>(gStopSignal);
+}
+
+int Replicator::Run() {
+  if (!ReadInputs()) return 1;
+  if (mkdir(request_.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "kivo-data replicate: cannot make the folder %s: %s\n",
+                 request_.outDir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  StopSignals signals;
+  long first = request_.only > 0 ? request_.only : 1;
+  long last = request_.only > 0 ? request_.only : request_.runs;
+  total_ = last - first + 1;
+  long next = first;
+  for (;;) {
+    while (gStopSignal == 0 && static_cast<long>(running_.size()) < request_.jobs &&
+           next <= last) {
+      long k = next++;
+      Prepared prepared = Prepare(k);
+      if (prepared == Prepared::kComplete) {
+        ++complete_;
+        ++skipped_;
+      }
+      if (prepared != Prepared::kReady) continue;
+      pid_t pid = Start(k);
+      if (pid < 0) {
+        Fail(k, std::string("cannot start a process: ") + std::strerror(errno));
+        continue;
+      }
+      running_.push_back({pid, k});
+    }
+    if (gStopSignal != 0) return StopChildren();
+    ShowProgress();
+    if (running_.empty()) break;
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t i = 0; i < running_.size(); ++i) {
+      if (running_[i].pid != pid) continue;
+      long k = running_[i].k;
+      running_.erase(running_.begin() + static_cast<long>(i));
+      Finish(k, status);
+      break;
+    }
+  }
+  if (progressShown_) std::fprintf(stderr, "\n");
+  double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::printf("replicate: %ld replications in %s: %ld complete (%ld already were), %ld failed; "
+              "%.1f s\n",
+              total_, request_.outDir.c_str(), complete_, skipped_, failed_, elapsed);
+  return failed_ == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                std::strchr("_@%+=:,./-", c) != nullptr;
+    plain = plain && safe && c != '\0';
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int CheckReplicableRun(const ReplicateRequest& request) {
+  RunConfigText config;
+  std::string err;
+  std::vector<std::string> files;
+  if (!ReadRunConfigText(request.runDir + "/" + request.configName, &config, &err) ||
+      !RunInputFiles(request.runDir, request.configName, config, &files, &err)) {
+    std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+    return 1;
+  }
+  if (!config.drawsCoefficients()) {
+    std::fprintf(stderr,
+                 "kivo-data replicate: %s\n",
+                 Located(config.path, 14, 1,
+                         "the run does not draw its coefficients, so every replication would be "
+                         "the same; set line 14 (stochastic runs) to 1 and line 16 (draw "
+                         "coefficients) to y")
+                     .c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunReplications(const ReplicateRequest& request) {
+  Replicator replicator(request);
+  return replicator.Run();
+}
+
+int EmitReplicationJobs(const ReplicateRequest& request, const std::string& dataTool,
+                        const std::string& jobsFile) {
+  std::string text;
+  for (long k = 1; k <= request.runs; ++k) {
+    const std::vector<std::string> args = {
+        dataTool, "replicate", request.runDir, "--config", request.configName,
+        "--runs", std::to_string(request.runs), "--seed", std::to_string(request.seed),
+        "--out", request.outDir, "--kivo", request.kivo, "--only", std::to_string(k)};
+    for (size_t a = 0; a < args.size(); ++a) text += (a == 0 ? "" : " ") + ShellQuote(args[a]);
+    text += "\n";
+  }
+  PendingFiles files;
+  files.Add(jobsFile, std::vector<uint8_t>(text.begin(), text.end()));
+  std::string err;
+  if (!files.Commit(&err)) {
+    std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+    return 1;
+  }
+  std::printf("replicate: %ld job lines in %s\n", request.runs, jobsFile.c_str());
+  return 0;
+}

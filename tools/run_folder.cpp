@@ -1,0 +1,164 @@
+#include "run_folder.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "file_util.h"
+#include "vam_image.h"
+
+namespace {
+
+constexpr int kConfigLines = 16;
+
+// Configuration lines that name stores, with the extensions of their files.
+struct StoreLine {
+  int line;
+  const char* what;
+  std::vector<const char*> extensions;
+};
+
+bool HasFolderPart(const std::string& name) {
+  return name.find('/') != std::string::npos;
+}
+
+std::string OutsideFolder(const RunConfigText& config, int line, const std::string& what,
+                          const std::string& name) {
+  return Located(config.path, line, 1,
+                 "the " + what + " " + name +
+                     " is named with a folder; replications need their own copy of it: put it "
+                     "in the run folder and name it there without a folder");
+}
+
+}  // namespace
+
+std::string RunConfigText::name(int line) const {
+  std::string v = values[static_cast<size_t>(line - 1)];
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+  return v;
+}
+
+long RunConfigText::integer(int line) const {
+  return std::strtol(values[static_cast<size_t>(line - 1)].c_str(), nullptr, 10);
+}
+
+bool RunConfigText::drawsCoefficients() const {
+  double runs = std::strtod(values[13].c_str(), nullptr);
+  return static_cast<int16_t>(runs) != 0 && !values[15].empty() && values[15][0] == 'y';
+}
+
+std::string RunConfigText::vamFile() const {
+  std::string vam = name(9);
+  return vam.find('.') == std::string::npos ? vam + ".vam" : vam;
+}
+
+bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::string* err) {
+  std::string text;
+  if (!ReadWholeFile(path, &text, err)) return false;
+  config->path = path;
+  config->values.clear();
+  size_t at = 0;
+  while (at < text.size() && config->values.size() < kConfigLines) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t semi = line.find(';');
+    int number = static_cast<int>(config->values.size()) + 1;
+    if (semi == std::string::npos) {
+      *err = Located(path, number, 1, "the line has no ';' before its value");
+      return false;
+    }
+    size_t value = line.find_first_not_of(" \t", semi + 1);
+    config->values.push_back(value == std::string::npos ? "" : line.substr(value));
+  }
+  if (config->values.size() < kConfigLines) {
+    *err = Located(path, static_cast<int>(config->values.size()) + 1, 1,
+                   "the configuration ends here; it needs sixteen lines");
+    return false;
+  }
+  return true;
+}
+
+bool RunInputFiles(const std::string& folder, const std::string& configName,
+                   const RunConfigText& config, std::vector<std::string>* files,
+                   std::string* err) {
+  files->assign(1, configName);
+  auto addIfPresent = [&](const std::string& name) {
+    if (FileExists(folder + "/" + name)) files->push_back(name);
+  };
+  for (const char* name : {"sectors.ttl", "groups.bin", "lastdata", "triang.iv", "PCESpread.dat",
+                           "pce.eqn", "import.eqn", "heart.dim", "heart.dat"})
+    addIfPresent(name);
+
+  const std::string vam = config.vamFile();
+  if (HasFolderPart(vam)) {
+    *err = OutsideFolder(config, 9, "VAM file", vam);
+    return false;
+  }
+  VamImage image;
+  if (!ReadVamImage(folder + "/" + vam, &image, err, false)) return false;
+  files->push_back(vam);
+  for (const std::string& packed : image.layout.packedNames) {
+    if (HasFolderPart(packed)) {
+      *err = folder + "/" + vam + ": the packed-matrix file " + packed +
+             " is named with a folder; replications need their own copy of it";
+      return false;
+    }
+    addIfPresent(packed);
+  }
+  const std::string companion = vam.substr(0, vam.find('.'));
+  for (const char* ext : {".bnk", ".ind"}) addIfPresent(companion + ext);
+
+  const StoreLine stores[] = {
+      {7, "vector fix bank", {".fin"}},
+      {8, "macro fix bank", {".bnk", ".ind"}},
+      {10, "macro bank", {".bnk", ".ind"}},
+  };
+  for (const StoreLine& store : stores) {
+    std::string name = config.name(store.line);
+    if (name == "none" || name.empty()) continue;
+    if (HasFolderPart(name)) {
+      *err = OutsideFolder(config, store.line, store.what, name);
+      return false;
+    }
+    for (const char* ext : store.extensions) {
+      std::string file = name + ext;
+      bool listed = false;
+      for (const std::string& f : *files) listed = listed || f == file;
+      if (!listed) addIfPresent(file);
+    }
+  }
+  return true;
+}
+
+std::string ReplicationFolderName(long k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "rep-%04ld", k);
+  return name;
+}
+
+long ReplicationNumber(const std::string& name) {
+  if (name.size() < 8 || name.compare(0, 4, "rep-") != 0) return 0;
+  long k = 0;
+  for (size_t i = 4; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || k > 100000000) return 0;
+    k = k * 10 + (name[i] - '0');
+  }
+  return ReplicationFolderName(k) == name ? k : 0;
+}
+
+std::string ReplicationMarkerText(const ReplicationMarker& marker) {
+  return "seed " + std::to_string(marker.seed) + "\r\nconfig " + marker.config + "\r\n";
+}
+
+bool ReadReplicationMarker(const std::string& folder, ReplicationMarker* marker) {
+  std::string text, err;
+  if (!ReadWholeFile(folder + "/" + kReplicationMarker, &text, &err)) return false;
+  unsigned long seed = 0;
+  char config[256] = {};
+  if (std::sscanf(text.c_str(), "seed %lu\r\nconfig %255[^\r\n]", &seed, config) != 2)
+    return false;
+  marker->seed = static_cast<uint32_t>(seed);
+  marker->config = config;
+  return true;
+}

@@ -1,0 +1,54 @@
+// A run folder as the replication commands see it: the settings of its run
+// configuration, the input files a run reads, and the folders of replications
+// with their completion marker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The values of the sixteen "label;value" lines of a run configuration: the
+// text after the first ';' and the blanks after it, without the line end.
+struct RunConfigText {
+  std::string path;
+  std::vector<std::string> values;  // values[0] is line 1
+
+  // Line `line` (from 1) with trailing blanks removed.
+  std::string name(int line) const;
+  // Line `line` read as kivo reads an integer: leading digits, 0 without any.
+  long integer(int line) const;
+  // Whether the run draws its regression coefficients at random: line 14
+  // (stochastic runs, truncated) is not 0 and line 16 starts with 'y'.
+  bool drawsCoefficients() const;
+  // The VAM file's name: ".vam" added when the name has no '.'.
+  std::string vamFile() const;
+};
+
+// Reads a run configuration; false with *err ("FILE:LINE:1: ...") when it
+// cannot be read or has fewer than sixteen lines.
+bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::string* err);
+
+// The files of `folder` that a run with `config` reads or writes, by name
+// relative to the folder: the configuration, the fixed-name inputs that exist,
+// the VAM file with its packed-matrix files and its companion bank, the macro
+// bank, the vector fix bank and the macro fix bank. False with *err when a
+// store is named with a folder part (replications could not have their own
+// copy) or the VAM file cannot be read.
+bool RunInputFiles(const std::string& folder, const std::string& configName,
+                   const RunConfigText& config, std::vector<std::string>* files,
+                   std::string* err);
+
+// The folder name of replication k (from 1): "rep-0001", "rep-12345".
+std::string ReplicationFolderName(long k);
+// Replication number of a folder name, or 0 when it is none.
+long ReplicationNumber(const std::string& name);
+
+// The marker a replication's folder receives when its run has completed.
+inline constexpr const char* kReplicationMarker = "replication.done";
+struct ReplicationMarker {
+  uint32_t seed = 0;
+  std::string config;  // the run configuration's name in the folder
+};
+std::string ReplicationMarkerText(const ReplicationMarker& marker);
+// False when the folder has no marker (or one that does not read).
+bool ReadReplicationMarker(const std::string& folder, ReplicationMarker* marker);

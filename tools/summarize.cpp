@@ -1,0 +1,255 @@
+#include "summarize.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bank_image.h"
+#include "csv.h"
+#include "file_util.h"
+#include "run_folder.h"
+#include "text_table.h"
+#include "vam_image.h"
+
+namespace {
+
+// Where one column's values come from.
+struct ColumnSource {
+  std::string heading;
+  int series = -1;  // a macro bank series, or
+  int entry = -1;   // a VAM vector's
+  int element = 0;  // element (from 1), 0 for the sum of its elements
+};
+
+std::vector<std::string> SplitColons(const std::string& spec) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = spec.find(':', start);
+    parts.push_back(spec.substr(start, colon - start));
+    if (colon == std::string::npos) return parts;
+    start = colon + 1;
+  }
+}
+
+// The columns of `spec`, or 2 with *err.
+int ResolveColumn(const std::string& spec, const VeskBankImage* bank, const std::string& bankName,
+                  const VamImage& vam, const std::string& vamName,
+                  std::vector<ColumnSource>* columns, std::string* err) {
+  std::vector<std::string> parts = SplitColons(spec);
+  int s = bank != nullptr ? FindSeries(*bank, parts[0]) : -1;
+  if (s >= 0) {
+    if (parts.size() > 1) {
+      *err = parts[0] + " is a series of " + bankName + ": give " + parts[0] + " alone";
+      return 2;
+    }
+    columns->push_back({spec, s, -1, 0});
+    return 0;
+  }
+  int e = vam.layout.find(parts[0]);
+  EntryShape shape;
+  if (e < 0 || !vam.shape(e, &shape) || shape.matrix) {
+    *err = "cannot summarize " + spec + ": " + vamName + " has no vector named " + parts[0] +
+           (bank != nullptr ? " and " + bankName + " no series of that name" : "") +
+           "; give a macro series, a vector (NAME, NAME:K or NAME:sum) or several separated by "
+           "commas";
+    return 2;
+  }
+  if (parts.size() == 1) {
+    for (int k = 1; k <= shape.width; ++k)
+      columns->push_back({parts[0] + ":" + std::to_string(k), -1, e, k});
+    return 0;
+  }
+  long k = 0;
+  if (parts.size() == 2 && parts[1] == "sum") {
+    columns->push_back({spec, -1, e, 0});
+    return 0;
+  }
+  if (parts.size() != 2 || !ParseInteger(parts[1], 1, shape.width, &k)) {
+    *err = "cannot summarize " + spec + ": give " + parts[0] + ", " + parts[0] + ":K with K from 1 to " +
+           std::to_string(shape.width) + ", or " + parts[0] + ":sum";
+    return 2;
+  }
+  columns->push_back({spec, -1, e, static_cast<int>(k)});
+  return 0;
+}
+
+float ValueIn(const ColumnSource& c, const VeskBankImage& bank, const VamImage& vam, int year) {
+  if (c.series >= 0) {
+    const std::vector<float>& v = bank.series[static_cast<size_t>(c.series)].values;
+    long at = year - bank.baseYear;
+    return at >= 0 && at < static_cast<long>(v.size()) ? v[static_cast<size_t>(at)]
+                                                       : kMissingValue;
+  }
+  EntryShape shape;
+  if (c.entry < 0 || !vam.shape(c.entry, &shape) || year < shape.firstYear ||
+      year > shape.lastYear)
+    return kMissingValue;
+  const float* line = vam.values(c.entry, year, 1);
+  if (c.element > 0) return c.element <= shape.width ? line[c.element - 1] : kMissingValue;
+  double sum = 0;
+  for (int k = 0; k < shape.width; ++k) sum += line[k];
+  return static_cast<float>(sum);
+}
+
+// The replication folders of `dir` by number.
+bool ListReplications(const std::string& dir, std::vector<long>* numbers, std::string* err) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    *err = "cannot read the folder " + dir;
+    return false;
+  }
+  while (const dirent* entry = readdir(d)) {
+    long k = ReplicationNumber(entry->d_name);
+    if (k > 0) numbers->push_back(k);
+  }
+  closedir(d);
+  std::sort(numbers->begin(), numbers->end());
+  return true;
+}
+
+std::string Field(float v) {
+  return FormatFloat(v);
+}
+
+}  // namespace
+
+int CollectReplications(const std::string& dir, const std::vector<std::string>& series,
+                        ReplicationValues* values, std::string* err) {
+  std::vector<long> numbers;
+  if (!ListReplications(dir, &numbers, err)) return 1;
+  std::vector<ColumnSource> columns;
+  bool needVam = false;
+  for (long k : numbers) {
+    const std::string folder = dir + "/" + ReplicationFolderName(k);
+    ReplicationMarker marker;
+    if (!ReadReplicationMarker(folder, &marker)) {
+      values->incomplete.push_back(ReplicationFolderName(k));
+      continue;
+    }
+    RunConfigText config;
+    if (!ReadRunConfigText(folder + "/" + marker.config, &config, err)) return 1;
+    const std::string bankName = config.name(10);
+    VeskBankImage bank;
+    bool haveBank = bankName != "none" && !bankName.empty();
+    if (haveBank && !ReadVeskBankImage(folder + "/" + bankName, &bank, err)) return 1;
+    const bool first = values->replications.empty();
+    VamImage vam;
+    if ((first || needVam) && !ReadVamImage(folder + "/" + config.vamFile(), &vam, err, false))
+      return 1;
+    if (first) {
+      values->firstYear = static_cast<int>(config.integer(2));
+      values->lastYear = static_cast<int>(config.integer(3));
+      if (values->lastYear < values->firstYear) {
+        *err = Located(config.path, 3, 1, "the last year comes before the first");
+        return 1;
+      }
+      std::vector<std::string> specs = series;
+      if (specs.empty()) {
+        if (!haveBank) {
+          *err = config.path + " names no macro bank; choose the vectors with --series";
+          return 2;
+        }
+        for (const VeskSeriesImage& s : bank.series) specs.push_back(s.name);
+      }
+      for (const std::string& spec : specs) {
+        if (int status = ResolveColumn(spec, haveBank ? &bank : nullptr, bankName + ".bnk", vam,
+                                       config.vamFile(), &columns, err);
+            status != 0)
+          return status;
+      }
+      for (const ColumnSource& c : columns) {
+        values->columns.push_back(c.heading);
+        needVam = needVam || c.series < 0;
+      }
+      size_t years = static_cast<size_t>(values->lastYear - values->firstYear + 1);
+      values->values.assign(columns.size(), std::vector<std::vector<float>>(years));
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].series >= 0 &&
+          (!haveBank || bank.series.size() <= static_cast<size_t>(columns[c].series) ||
+           bank.series[static_cast<size_t>(columns[c].series)].name != columns[c].heading)) {
+        *err = folder + "/" + bankName + ".bnk does not hold " + columns[c].heading +
+               " where the first replication's bank does; the replications do not match";
+        return 1;
+      }
+      for (int y = values->firstYear; y <= values->lastYear; ++y)
+        values->values[c][static_cast<size_t>(y - values->firstYear)].push_back(
+            ValueIn(columns[c], bank, vam, y));
+    }
+    values->replications.push_back(k);
+  }
+  if (values->replications.empty()) {
+    *err = dir + " holds no complete replication (a folder rep-NNNN with " + kReplicationMarker +
+           "); make them with kivo-data replicate";
+    return 1;
+  }
+  return 0;
+}
+
+double Percentile(const std::vector<float>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  double h = static_cast<double>(sorted.size() - 1) * p;
+  size_t lo = static_cast<size_t>(std::floor(h));
+  if (lo + 1 >= sorted.size()) return sorted.back();
+  return sorted[lo] + (h - static_cast<double>(lo)) * (static_cast<double>(sorted[lo + 1]) - sorted[lo]);
+}
+
+std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
+  std::vector<SummaryRow> rows;
+  for (size_t c = 0; c < values.columns.size(); ++c) {
+    for (int y = values.firstYear; y <= values.lastYear; ++y) {
+      std::vector<float> v;
+      for (float x : values.values[c][static_cast<size_t>(y - values.firstYear)])
+        if (!IsMissingValue(x)) v.push_back(x);
+      SummaryRow row;
+      row.column = values.columns[c];
+      row.year = y;
+      row.n = static_cast<long>(v.size());
+      if (!v.empty()) {
+        double sum = 0;
+        for (float x : v) sum += x;
+        double mean = sum / static_cast<double>(v.size());
+        double squares = 0;
+        for (float x : v) squares += (x - mean) * (x - mean);
+        row.mean = static_cast<float>(mean);
+        row.sd = v.size() > 1 ? static_cast<float>(std::sqrt(squares / static_cast<double>(v.size() - 1))) : 0;
+        std::sort(v.begin(), v.end());
+        row.p5 = static_cast<float>(Percentile(v, 0.05));
+        row.p50 = static_cast<float>(Percentile(v, 0.50));
+        row.p95 = static_cast<float>(Percentile(v, 0.95));
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
+  std::string text = CsvLine({"series", "year", "n", "mean", "sd", "p5", "p50", "p95"});
+  for (const SummaryRow& r : rows) {
+    std::vector<std::string> fields = {r.column, std::to_string(r.year), std::to_string(r.n)};
+    if (r.n == 0) {
+      fields.resize(8);
+    } else {
+      fields.insert(fields.end(), {Field(r.mean), r.n > 1 ? Field(r.sd) : "", Field(r.p5),
+                                   Field(r.p50), Field(r.p95)});
+    }
+    text += CsvLine(fields);
+  }
+  return text;
+}
+
+std::string SummaryTable(const std::vector<SummaryRow>& rows) {
+  std::vector<std::vector<std::string>> table = {
+      {"series", "year", "n", "mean", "sd", "p5", "p50", "p95"}};
+  for (const SummaryRow& r : rows) {
+    std::vector<std::string> cells = {r.column, std::to_string(r.year), std::to_string(r.n)};
+    for (float v : {r.mean, r.sd, r.p5, r.p50, r.p95})
+      cells.push_back(r.n == 0 ? "-" : TableNumber(v, -1));
+    if (r.n == 1) cells[4] = "-";
+    table.push_back(std::move(cells));
+  }
+  return FormatTable(table, {0});
+}
