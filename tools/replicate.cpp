@@ -197,8 +197,7 @@ void Replicator::Finish(long k, int waitStatus) {
 void Replicator::ShowProgress() {
   if (!request_.progress) return;
   long done = complete_ + failed_;
-  double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   std::string left;
   if (ranHere_ > 0) {
     double seconds = elapsed / static_cast<double>(ranHere_) * static_cast<double>(total_ - done);
@@ -239,8 +238,7 @@ int Replicator::Run() {
   total_ = last - first + 1;
   long next = first;
   for (;;) {
-    while (gStopSignal == 0 && static_cast<long>(running_.size()) < request_.jobs &&
-           next <= last) {
+    while (gStopSignal == 0 && static_cast<long>(running_.size()) < request_.jobs && next <= last) {
       long k = next++;
       Prepared prepared = Prepare(k);
       if (prepared == Prepared::kComplete) {
@@ -273,11 +271,11 @@ int Replicator::Run() {
     }
   }
   if (progressShown_) std::fprintf(stderr, "\n");
-  double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  std::printf("replicate: %ld replications in %s: %ld complete (%ld already were), %ld failed; "
-              "%.1f s\n",
-              total_, request_.outDir.c_str(), complete_, skipped_, failed_, elapsed);
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::printf(
+      "replicate: %ld replications in %s: %ld complete (%ld already were), %ld failed; "
+      "%.1f s\n",
+      total_, request_.outDir.c_str(), complete_, skipped_, failed_, elapsed);
   return failed_ == 0 ? 0 : 1;
 }
 
@@ -312,8 +310,7 @@ int CheckReplicableRun(const ReplicateRequest& request) {
     return 1;
   }
   if (!config.drawsCoefficients()) {
-    std::fprintf(stderr,
-                 "kivo-data replicate: %s\n",
+    std::fprintf(stderr, "kivo-data replicate: %s\n",
                  Located(config.path, 14, 1,
                          "the run does not draw its coefficients, so every replication would be "
                          "the same; set line 14 (stochastic runs) to 1 and line 16 (draw "
@@ -333,10 +330,21 @@ int EmitReplicationJobs(const ReplicateRequest& request, const std::string& data
                         const std::string& jobsFile) {
   std::string text;
   for (long k = 1; k <= request.runs; ++k) {
-    const std::vector<std::string> args = {
-        dataTool, "replicate", request.runDir, "--config", request.configName,
-        "--runs", std::to_string(request.runs), "--seed", std::to_string(request.seed),
-        "--out", request.outDir, "--kivo", request.kivo, "--only", std::to_string(k)};
+    const std::vector<std::string> args = {dataTool,
+                                           "replicate",
+                                           request.runDir,
+                                           "--config",
+                                           request.configName,
+                                           "--runs",
+                                           std::to_string(request.runs),
+                                           "--seed",
+                                           std::to_string(request.seed),
+                                           "--out",
+                                           request.outDir,
+                                           "--kivo",
+                                           request.kivo,
+                                           "--only",
+                                           std::to_string(k)};
     for (size_t a = 0; a < args.size(); ++a) text += (a == 0 ? "" : " ") + ShellQuote(args[a]);
     text += "\n";
   }

@@ -15,7 +15,7 @@ struct ReplicateRequest {
   long runs = 0;
   uint32_t seed = 0;  // replication k runs with seed + k
   long jobs = 1;
-  long only = 0;         // with 1..runs: that replication alone
+  long only = 0;          // with 1..runs: that replication alone
   bool progress = false;  // a progress line on standard error
 };
 

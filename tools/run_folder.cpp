@@ -80,8 +80,7 @@ bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::stri
 }
 
 bool RunInputFiles(const std::string& folder, const std::string& configName,
-                   const RunConfigText& config, std::vector<std::string>* files,
-                   std::string* err) {
+                   const RunConfigText& config, std::vector<std::string>* files, std::string* err) {
   files->assign(1, configName);
   auto addIfPresent = [&](const std::string& name) {
     if (FileExists(folder + "/" + name)) files->push_back(name);
@@ -156,8 +155,7 @@ bool ReadReplicationMarker(const std::string& folder, ReplicationMarker* marker)
   if (!ReadWholeFile(folder + "/" + kReplicationMarker, &text, &err)) return false;
   unsigned long seed = 0;
   char config[256] = {};
-  if (std::sscanf(text.c_str(), "seed %lu\r\nconfig %255[^\r\n]", &seed, config) != 2)
-    return false;
+  if (std::sscanf(text.c_str(), "seed %lu\r\nconfig %255[^\r\n]", &seed, config) != 2) return false;
   marker->seed = static_cast<uint32_t>(seed);
   marker->config = config;
   return true;

@@ -35,8 +35,7 @@ bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::stri
 // store is named with a folder part (replications could not have their own
 // copy) or the VAM file cannot be read.
 bool RunInputFiles(const std::string& folder, const std::string& configName,
-                   const RunConfigText& config, std::vector<std::string>* files,
-                   std::string* err);
+                   const RunConfigText& config, std::vector<std::string>* files, std::string* err);
 
 // The folder name of replication k (from 1): "rep-0001", "rep-12345".
 std::string ReplicationFolderName(long k);

@@ -67,8 +67,8 @@ int ResolveColumn(const std::string& spec, const VeskBankImage* bank, const std:
     return 0;
   }
   if (parts.size() != 2 || !ParseInteger(parts[1], 1, shape.width, &k)) {
-    *err = "cannot summarize " + spec + ": give " + parts[0] + ", " + parts[0] + ":K with K from 1 to " +
-           std::to_string(shape.width) + ", or " + parts[0] + ":sum";
+    *err = "cannot summarize " + spec + ": give " + parts[0] + ", " + parts[0] +
+           ":K with K from 1 to " + std::to_string(shape.width) + ", or " + parts[0] + ":sum";
     return 2;
   }
   columns->push_back({spec, -1, e, static_cast<int>(k)});
@@ -79,12 +79,10 @@ float ValueIn(const ColumnSource& c, const VeskBankImage& bank, const VamImage& 
   if (c.series >= 0) {
     const std::vector<float>& v = bank.series[static_cast<size_t>(c.series)].values;
     long at = year - bank.baseYear;
-    return at >= 0 && at < static_cast<long>(v.size()) ? v[static_cast<size_t>(at)]
-                                                       : kMissingValue;
+    return at >= 0 && at < static_cast<long>(v.size()) ? v[static_cast<size_t>(at)] : kMissingValue;
   }
   EntryShape shape;
-  if (c.entry < 0 || !vam.shape(c.entry, &shape) || year < shape.firstYear ||
-      year > shape.lastYear)
+  if (c.entry < 0 || !vam.shape(c.entry, &shape) || year < shape.firstYear || year > shape.lastYear)
     return kMissingValue;
   const float* line = vam.values(c.entry, year, 1);
   if (c.element > 0) return c.element <= shape.width ? line[c.element - 1] : kMissingValue;
@@ -193,7 +191,8 @@ double Percentile(const std::vector<float>& sorted, double p) {
   double h = static_cast<double>(sorted.size() - 1) * p;
   size_t lo = static_cast<size_t>(std::floor(h));
   if (lo + 1 >= sorted.size()) return sorted.back();
-  return sorted[lo] + (h - static_cast<double>(lo)) * (static_cast<double>(sorted[lo + 1]) - sorted[lo]);
+  return sorted[lo] +
+         (h - static_cast<double>(lo)) * (static_cast<double>(sorted[lo + 1]) - sorted[lo]);
 }
 
 std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
@@ -214,7 +213,9 @@ std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
         double squares = 0;
         for (float x : v) squares += (x - mean) * (x - mean);
         row.mean = static_cast<float>(mean);
-        row.sd = v.size() > 1 ? static_cast<float>(std::sqrt(squares / static_cast<double>(v.size() - 1))) : 0;
+        row.sd = v.size() > 1
+                     ? static_cast<float>(std::sqrt(squares / static_cast<double>(v.size() - 1)))
+                     : 0;
         std::sort(v.begin(), v.end());
         row.p5 = static_cast<float>(Percentile(v, 0.05));
         row.p50 = static_cast<float>(Percentile(v, 0.50));

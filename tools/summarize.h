@@ -9,11 +9,11 @@
 // The values of every chosen column in every year, replication after
 // replication in the order of their numbers.
 struct ReplicationValues {
-  std::vector<std::string> columns;    // "gdp", "out:3", "out:sum"
-  int firstYear = 0;                   // the run's years
+  std::vector<std::string> columns;  // "gdp", "out:3", "out:sum"
+  int firstYear = 0;                 // the run's years
   int lastYear = 0;
-  std::vector<long> replications;      // numbers of the complete replications
-  std::vector<std::string> incomplete; // folders left out: no marker
+  std::vector<long> replications;       // numbers of the complete replications
+  std::vector<std::string> incomplete;  // folders left out: no marker
   // values[column][year - firstYear][replication]; the missing value where a
   // replication has none.
   std::vector<std::vector<std::vector<float>>> values;

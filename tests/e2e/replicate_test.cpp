@@ -1,0 +1,282 @@
+// Seeded runs and replications of the sample model with drawn coefficients:
+// kivo --seed, kivo-data replicate (locally, through GNU parallel, after a
+// failure) and kivo-data summarize.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/data_tool_run.h"
+#include "support/kivo_run.h"
+#include "support/sample_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file of a folder with its contents.
+// The sample's configuration asks for drawn coefficients: line 14
+// (stochastic runs) 1 instead of 0, line 16 (draw coefficients) y instead of n.
+bool MakeStochastic(const std::string& dir, std::string* err) {
+  std::string config = ReadFileText(dir + "/kivo.cfg");
+  for (const char* line : {"Stochastic runs;", "Draw coefficients (y/n);"}) {
+    size_t at = config.find(line);
+    size_t end = config.find('\n', at);
+    if (at == std::string::npos || end == std::string::npos) {
+      *err = std::string("the sample's kivo.cfg has no line ") + line;
+      return false;
+    }
+    config[end - 1] = config[end - 1] == '0' ? '1' : 'y';
+  }
+  WriteFile(dir, "kivo.cfg", config);
+  return true;
+}
+
+std::map<std::string, std::string> FolderContents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = ReadFileText(entry.path().string());
+  return files;
+}
+
+class Replications : public testing::Test {
+ protected:
+  // One stochastic sample run folder for the suite, never run itself.
+  static void SetUpTestSuite() {
+    root_ = new std::string(MakeTempDir());
+    std::string err;
+    fs::create_directory(RunDir());
+    ASSERT_TRUE(MakeSampleFolder(RunDir(), &err)) << err;
+    ASSERT_TRUE(MakeStochastic(RunDir(), &err)) << err;
+  }
+  static void TearDownTestSuite() {
+    RemoveTree(*root_);
+    delete root_;
+  }
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    inputs_ = FolderContents(RunDir());
+  }
+  void TearDown() override {
+    // Nothing writes into the run folder.
+    EXPECT_EQ(FolderContents(RunDir()), inputs_);
+    RemoveTree(dir_);
+  }
+  static std::string RunDir() { return *root_ + "/run"; }
+
+  // Runs kivo with `args` in a fresh copy of the run folder; returns the
+  // macro bank it wrote.
+  std::string SeededBank(const std::string& name, const std::vector<std::string>& args) {
+    const std::string copy = dir_ + "/" + name;
+    fs::copy(RunDir(), copy);
+    KivoRun run;
+    run.args = args;
+    KivoResult r = RunKivo(copy, run);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return ReadFileText(copy + "/hist.bnk");
+  }
+
+  DataToolResult Replicate(const std::string& out, std::vector<std::string> more) {
+    std::vector<std::string> args = {"replicate", RunDir(), "--out", out};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunDataTool(dir_, args);
+  }
+
+  std::string SummaryCsv(const std::string& out) {
+    DataToolResult r = RunDataTool(
+        dir_, {"summarize", out, "--series", "gdp,invtot,out:3,out:sum", "--csv", out + ".csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadFileText(out + ".csv");
+  }
+
+  static std::string* root_;
+  std::string dir_;
+  std::map<std::string, std::string> inputs_;
+};
+
+std::string* Replications::root_ = nullptr;
+
+TEST_F(Replications, SeedReachesTheDraws) {
+  const std::string plain = SeededBank("plain", {"kivo.cfg"});
+  const std::string again = SeededBank("again", {"kivo.cfg"});
+  const std::string five = SeededBank("five", {"kivo.cfg", "--seed", "5"});
+  const std::string fiveAgain = SeededBank("five-again", {"kivo.cfg", "--seed", "5"});
+  const std::string six = SeededBank("six", {"kivo.cfg", "--seed", "6"});
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain, again);
+  EXPECT_EQ(five, fiveAgain);
+  EXPECT_NE(five, plain);
+  EXPECT_NE(five, six);
+  EXPECT_NE(six, plain);
+}
+
+TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
+  const std::string one = dir_ + "/one", four = dir_ + "/four";
+  DataToolResult r = Replicate(one, {"--runs", "4", "--seed", "10", "--jobs", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("4 replications in " + one + ": 4 complete (0 already were), 0 failed"),
+            std::string::npos)
+      << r.out;
+  r = Replicate(four, {"--runs", "4", "--seed", "10", "--jobs", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // Replication k is the run with seed S + k, in a folder of its own.
+  EXPECT_EQ(ReadFileText(one + "/rep-0002/hist.bnk"),
+            SeededBank("twelve", {"kivo.cfg", "--seed", "12"}));
+  EXPECT_NE(ReadFileText(one + "/rep-0001/hist.bnk"), ReadFileText(one + "/rep-0002/hist.bnk"));
+  EXPECT_EQ(ReadFileText(one + "/rep-0003/replication.done"), "seed 13\r\nconfig kivo.cfg\r\n");
+
+  const std::string summary = SummaryCsv(one);
+  EXPECT_EQ(summary.compare(0, 38, "series,year,n,mean,sd,p5,p50,p95\r\ngdp,"), 0) << summary;
+  EXPECT_EQ(SummaryCsv(four), summary);
+
+  // Run again, everything is complete and skipped.
+  r = Replicate(one, {"--runs", "4", "--seed", "10"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("4 complete (4 already were), 0 failed"), std::string::npos) << r.out;
+  // Another seed into the same folders is refused, replication by replication.
+  r = Replicate(one, {"--runs", "4", "--seed", "11"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("replication 1 (seed 12) failed: " + one +
+                       "/rep-0001 already holds a replication with seed 11"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(Replications, GnuParallelRunsTheEmittedJobs) {
+  const char* parallel = "/usr/bin/parallel";
+  if (access(parallel, X_OK) != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  // Names a shell would split or expand: the job lines must quote them.
+  const std::string out = dir_ + "/out 'quoted' $HOME";
+  const std::string jobs = dir_ + "/jobs.txt";
+  DataToolResult r = Replicate(out, {"--runs", "4", "--seed", "10", "--emit-jobs", jobs});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(out));  // nothing runs yet
+  KivoRun run;
+  run.args = {"--will-cite", "-j", "3", "-a", jobs};
+  KivoResult done = RunProgram(parallel, dir_, run);
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+
+  const std::string local = dir_ + "/local";
+  r = Replicate(local, {"--runs", "4", "--seed", "10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(SummaryCsv(out), SummaryCsv(local));
+}
+
+TEST_F(Replications, FailureIsReportedAndRerunFinishesIt) {
+  // A kivo that fails for seed 3 (replication 2) and is the real one otherwise.
+  const std::string fake = dir_ + "/fake-kivo";
+  WriteFile(dir_, "fake-kivo",
+            std::string("#!/bin/sh\nif [ \"$3\" = 3 ]; then echo 'no luck'; exit 4; fi\nexec ") +
+                KIVO_BIN + " \"$@\"\n");
+  chmod(fake.c_str(), 0755);
+  const std::string out = dir_ + "/out";
+  DataToolResult r = Replicate(out, {"--runs", "3", "--seed", "1", "--jobs", "2", "--kivo", fake});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("replication 2 (seed 3) failed: kivo ended with status 4; folder " + out +
+                       "/rep-0002, log " + out + "/rep-0002/kivo.log"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFileText(out + "/rep-0002/kivo.log"), "no luck\n");
+  EXPECT_NE(r.out.find("3 replications in " + out + ": 2 complete (0 already were), 1 failed"),
+            std::string::npos)
+      << r.out;
+
+  // The summary leaves the incomplete one out and says so.
+  r = RunDataTool(dir_, {"summarize", out, "--series", "gdp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("left out as not complete: rep-0002 (1 of 3 folders)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("2 replications, years 2010-2035"), std::string::npos) << r.out;
+
+  r = Replicate(out, {"--runs", "3", "--seed", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("3 complete (2 already were), 0 failed"), std::string::npos) << r.out;
+}
+
+TEST_F(Replications, RefusedRequests) {
+  const std::string deterministic = dir_ + "/deterministic";
+  const std::string outside = dir_ + "/outside";
+  for (const std::string& d : {deterministic, outside}) fs::copy(RunDir(), d);
+  WriteFile(deterministic, "kivo.cfg",
+            ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "none", "hist.vam", "hist",
+                        "32000", "25", "none", "1", "y", "n"}));
+  WriteFile(outside, "kivo.cfg",
+            ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "none", "hist.vam",
+                        "../banks/hist", "32000", "25", "none", "1", "n", "y"}));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"replicate", deterministic, "--runs", "2"},
+       1,
+       deterministic + "/kivo.cfg:14:1: the run does not draw its coefficients, so every "
+                       "replication would be the same; set line 14 (stochastic runs) to 1 and "
+                       "line 16 (draw coefficients) to y"},
+      {{"replicate", outside, "--runs", "2"},
+       1,
+       outside + "/kivo.cfg:10:1: the macro bank ../banks/hist is named with a folder"},
+      {{"replicate", RunDir()}, 2, "give the number of replications with --runs N"},
+      {{"replicate", RunDir(), "--runs", "0"}, 2, "--runs must be a whole number from 1"},
+      {{"replicate", RunDir(), "--runs", "3", "--only", "4"},
+       2,
+       "--only must be a whole number from 1 to 3"},
+      {{"replicate", RunDir(), "--runs", "2", "--seed", "4294967294"},
+       2,
+       "--seed plus --runs must stay below 4294967296"},
+      {{"replicate", RunDir(), "--runs", "2", "--kivo", "/nonexistent/kivo"},
+       1,
+       "cannot run /nonexistent/kivo; name the kivo program with --kivo PATH"},
+      {{"replicate", dir_ + "/none", "--runs", "2"}, 1, "is not a folder"},
+      {{"summarize", dir_}, 1, "holds no complete replication"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    DataToolResult r = RunDataTool(dir_, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(deterministic + "-replications"));
+}
+
+TEST_F(Replications, SummarizeChoosesSeriesAndElements) {
+  const std::string out = dir_ + "/out";
+  ASSERT_EQ(Replicate(out, {"--runs", "2"}).status, 0);
+  DataToolResult r = RunDataTool(
+      dir_, {"summarize", out, "--series", "out,out:sum,gdp", "--csv", dir_ + "/s.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "summarize: 2 replications, 10 series, years 2010-2035\n");
+  const std::string csv = ReadFileText(dir_ + "/s.csv");
+  // Columns in the order asked for, each over every year of the run; before
+  // the forecast year the replications agree.
+  for (const char* line : {"\nout:1,2010,2,", "\nout:8,2035,2,", "\nout:sum,2019,2,",
+                           "\ngdp,2010,2,1029.582,0,1029.582,1029.582,1029.582\r\n"})
+    EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
+  EXPECT_LT(csv.find("\nout:8,2035"), csv.find("\nout:sum,2010"));
+  EXPECT_LT(csv.find("\nout:sum,2035"), csv.find("\ngdp,2010"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10 * 26);
+  struct Case {
+    const char* series;
+    const char* err;
+  } bad[] = {
+      {"gdpx", "hist.vam has no vector named gdpx and hist.bnk no series of that name"},
+      {"gdp:2", "gdp is a series of hist.bnk: give gdp alone"},
+      {"out:9", "give out, out:K with K from 1 to 8, or out:sum"},
+      {"AM", "hist.vam has no vector named AM"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.series);
+    r = RunDataTool(dir_, {"summarize", out, "--series", c.series});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
