@@ -140,4 +140,3 @@ int SummarizeCommand(const Invocation& inv) {
               values.columns.size(), values.firstYear, values.lastYear);
   return kOk;
 }
-
