@@ -504,7 +504,8 @@ int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) 
            pmYears, years);
     return -1;
   }
-  const int64_t valuesAt = kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * cells;
+  const int64_t valuesAt =
+      kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * static_cast<int64_t>(cells);
   if (valuesAt + 4 * static_cast<int64_t>(cells) * pmYears > fileSize) {
     return corrupt("data shorter than its years");
   }

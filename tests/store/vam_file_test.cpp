@@ -539,6 +539,26 @@ TEST_F(VamFileTest, CorruptDirectoryFailsToOpen) {
   }
 }
 
+// A header claiming more cells than 32-bit sizes hold is refused by its size,
+// without the size arithmetic overflowing.
+TEST_F(VamFileTest, PackedFileClaimingHugeCountsIsRefused) {
+  WriteStandardFiles("h.vam");
+  std::vector<uint8_t> good = ReadBytes("pm.pmx");
+  VamFile vam;
+  ASSERT_EQ(vam.open("h", 0), 0);
+  for (int32_t cells : {0x40000001, 0x7fffffff}) {
+    SCOPED_TRACE(cells);
+    std::vector<uint8_t> bytes = good;
+    PutI32(bytes.data() + 98, cells);
+    WriteBytes("pm.pmx", bytes);
+    CaptureStdout();
+    EXPECT_EQ(vam.loadcmd("pm", 'r', 3), -1);
+    EXPECT_EQ(GetCapturedStdout(),
+              "Error: pm.pmx is not a valid packed matrix file: data shorter than its years.\n"
+              "Pmload failed\n");
+  }
+}
+
 // A packed file cut at any length fails its load without crashing.
 TEST_F(VamFileTest, TruncatedPackedFileIsRefused) {
   WriteStandardFiles("t.vam");
