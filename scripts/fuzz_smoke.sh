@@ -22,8 +22,10 @@ for bin in build-fuzz/fuzz/fuzz_*; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   # New inputs go to a scratch folder; the committed corpus stays as it is.
+  # A target fails on a non-zero end or on any sanitizer report in its log.
   (cd "$work" && "$OLDPWD/$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-     "$work" "${seeds[@]/#/$OLDPWD/}" >"$work/log" 2>&1 || { tail -n 40 "$work/log"; exit 1; }) &
+     "$work" "${seeds[@]/#/$OLDPWD/}" >"$work/log" 2>&1 || { tail -n 40 "$work/log"; exit 1; }
+   if "$OLDPWD/scripts/sanitizer_report.sh" "$work/log"; then tail -n 40 "$work/log"; exit 1; fi) &
   pids+=($!)
   names+=("$name")
 done
