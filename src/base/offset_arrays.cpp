@@ -1,7 +1,14 @@
 #include "base/offset_arrays.h"
 
+#include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+
+void OffsetIndexFault(int i, int lo, int hi) {
+  std::fprintf(stderr, "offset array index %d out of range %d..%d\n", i, lo, hi);
+  std::abort();
+}
 
 namespace {
 

@@ -11,9 +11,13 @@
 // of reals clo..chi with a block of its own: m[r][c].
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
+
+// Reports an index outside lo..hi (or an empty handle) on standard error and
+// aborts. The check stays in every build: a bad index from a file must not
+// reach memory.
+[[noreturn]] void OffsetIndexFault(int i, int lo, int hi);
 
 template <typename T>
 struct OffsetArray {
@@ -22,7 +26,9 @@ struct OffsetArray {
   int16_t hi = -1;
 
   T& operator[](int i) const {
-    assert(block != nullptr && i >= lo && i <= hi && "offset array index out of range");
+    if (block == nullptr || i < lo || i > hi) [[unlikely]] {
+      OffsetIndexFault(i, lo, hi);
+    }
     return block[i - lo];
   }
   bool empty() const { return block == nullptr; }

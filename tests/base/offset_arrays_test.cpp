@@ -37,14 +37,12 @@ TEST(OffsetArrays, MatrixRowsHaveTheirOwnBlocks) {
 }
 
 TEST(OffsetArraysDeathTest, IndexOutsideTheRangeIsCaught) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "bounds asserts are compiled out";
-#else
   RealVector v = AllocRealVector(1, 3);
-  EXPECT_DEATH(v[0] = 1.0f, "out of range");
-  EXPECT_DEATH(v[4] = 1.0f, "out of range");
+  EXPECT_DEATH(v[0] = 1.0f, "offset array index 0 out of range 1\\.\\.3");
+  EXPECT_DEATH(v[4] = 1.0f, "offset array index 4 out of range 1\\.\\.3");
   FreeRealVector(v, 1);
-#endif
+  ShortVector empty;
+  EXPECT_DEATH(empty[0] = 1, "out of range");
 }
 
 }  // namespace
