@@ -164,6 +164,10 @@ Vector::Vector(Vector&& source) noexcept {
   std::copy_n(source.elements.get(), count, elements.get());
 }
 
+Vector::~Vector() {
+  if (declared == 'y') Unbind(elements.get());
+}
+
 Vector& Vector::operator=(const Vector& source) {
   assign(source, nullptr);
   return *this;

@@ -31,7 +31,8 @@ class Vector : public vorm {
   // As the copy, but takes over the source's block (unless the source is a
   // declared variable, whose block stays with it); the source is left with none.
   Vector(Vector&& source) noexcept;
-  ~Vector() override = default;
+  // A declared Vector leaves the year transfer first (see vorm::Unbind).
+  ~Vector() override;
 
   // Copies the first min(count, source count) elements in storage order;
   // further elements keep their values and the shapes are not compared (a

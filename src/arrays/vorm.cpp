@@ -10,10 +10,15 @@
 namespace {
 int16_t arrayCounter = 0;
 void (*unloadObserver)(int16_t seq) = nullptr;
+void (*unbindObserver)(int16_t seq, const float* block) = nullptr;
 }  // namespace
 
 void SetUnloadObserver(void (*observer)(int16_t seq)) {
   unloadObserver = observer;
+}
+
+void SetUnbindObserver(void (*observer)(int16_t seq, const float* block)) {
+  unbindObserver = observer;
 }
 
 int16_t NextArrayNumber() {
@@ -41,6 +46,10 @@ void vorm::setBounds(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
 
 void vorm::Unload() {
   if (seq >= 0 && unloadObserver) unloadObserver(seq);
+}
+
+void vorm::Unbind(const float* block) {
+  if (seq >= 0 && unbindObserver) unbindObserver(seq, block);
 }
 
 namespace {

@@ -46,6 +46,9 @@ T* ArrayAllocate(size_t n) {
 // The directory of declared variables registers itself here, so that an array
 // destroyed before it can take its record out of the year transfer.
 void SetUnloadObserver(void (*observer)(int16_t seq));
+// The same for a declared Vector, whose destruction reports nothing: the
+// observer drops every record that points at `block`.
+void SetUnbindObserver(void (*observer)(int16_t seq, const float* block));
 
 class vorm {
  public:
@@ -60,6 +63,9 @@ class vorm {
   // For a declared variable (seq 0 or more) tells the unload observer, which
   // marks its directory record as no longer loaded and reports it.
   void Unload();
+  // For a declared Vector: tells the unbind observer, silently, that `block`
+  // is about to go.
+  void Unbind(const float* block);
 
   // Sets rows, cols, the first indexes and the last indexes they imply.
   void setBounds(int16_t rowCount, int16_t colCount, int16_t firstRowIndex, int16_t firstColIndex);

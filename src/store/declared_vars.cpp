@@ -40,6 +40,17 @@ void OnUnload(int16_t seq) {
   std::printf(arrays_msg::kUnload, seq, matcount);
 }
 
+// What a declared Vector's destruction does: its record is marked not loaded
+// and no record keeps a pointer to its elements (a lag record shares them).
+void OnUnbind(int16_t seq, const float* block) {
+  if (seq < 0 || seq > matcount) return;
+  markUnloaded(seq);
+  if (block == nullptr) return;
+  for (int k = 0; k < matcount && k < kDirectorySize; ++k) {
+    if (matids[k].values == block) matids[k].values = nullptr;
+  }
+}
+
 // Writes every declared model variable into the current year of the VAM file
 // and every bound macro series to the macro bank (the save of PauseOrSave).
 void SaveYearAndSeries() {
@@ -51,6 +62,7 @@ void SaveYearAndSeries() {
 
 void RegisterDirectoryHooks() {
   SetUnloadObserver(&OnUnload);
+  SetUnbindObserver(&OnUnbind);
   SetPauseSaveAction(&SaveYearAndSeries);
 }
 

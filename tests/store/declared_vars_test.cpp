@@ -338,6 +338,33 @@ TEST_F(DeclaredTest, UnloadedMatrixIsSkipped) {
   EXPECT_EQ(out[1], ModelValue(0, 2001, 1));
 }
 
+// A declared vector destroyed before the directory leaves the year transfer
+// silently, and its lag record no longer reads from its elements.
+TEST_F(DeclaredTest, DestroyedVectorLeavesTheYearTransfer) {
+  Matrix lag;
+  Vector row;
+  ASSERT_EQ(declareVector(row, "row", 'y', 'y'), 0);
+  CaptureStdout();
+  {
+    Vector out;
+    ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
+    ASSERT_EQ(declareMatrix(lag, "out", 'y', 'n'), 0);
+    ASSERT_EQ(readYear(2000), 0);
+  }
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(matids[0].loaded, 'y');
+  EXPECT_EQ(matids[1].loaded, 'n');
+  EXPECT_EQ(matids[1].values, nullptr);
+  EXPECT_EQ(matids[2].values, nullptr);
+  std::vector<float> before = FileValues(0, 2001);
+  ASSERT_EQ(readYear(2001), 0);
+  ASSERT_EQ(writeYear(2001), 0);
+  EXPECT_EQ(FileValues(0, 2001), before);
+  EXPECT_EQ(row[3], ModelValue(1, 2001, 3));
+  // The lag rows keep what they held; nothing advances into them.
+  EXPECT_EQ(lag[1][2], ModelValue(0, 1999, 2));
+}
+
 TEST_F(DeclaredTest, AnObjectIsDeclaredOnce) {
   Vector out;
   Matrix am;
