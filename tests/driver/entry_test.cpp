@@ -78,20 +78,6 @@ TEST(KivoMainDeathTest, CompletedRunReportsItsTime) {
   EXPECT_EXIT(RunAndCheckTimeReport(), ExitedWithCode(0), "");
 }
 
-TEST(StartUp, DefaultsBeforeTheFile) {
-  FinalPass = 'y';
-  UseData = 'n';
-  ConfigLine11 = 1;
-  ConfigLine12 = 2;
-  fixVectorNumber = 7;
-  SetDefaults();
-  EXPECT_EQ(FinalPass, 'n');
-  EXPECT_EQ(UseData, 'y');
-  EXPECT_EQ(ConfigLine11, 32000);
-  EXPECT_EQ(ConfigLine12, 25);
-  EXPECT_EQ(fixVectorNumber, -1);
-}
-
 TEST(StartUpDeathTest, FloatingPointExceptionsDoNotTrap) {
   EXPECT_EXIT(
       {

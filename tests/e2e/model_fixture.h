@@ -271,8 +271,8 @@ class ModelFolder {
     WriteText(Path("heart.dat"), dat);
   }
 
-  // Solves out = A out + fd - im in double by Gauss-Jordan, so that years
-  // before the forecast start from their solution.
+  // Solves out = A out + fd - im in double by Gauss-Jordan, for the start
+  // values of the outputs.
   std::vector<double> Solve(const std::vector<double>& rhs) const {
     std::vector<std::vector<double>> m(n, std::vector<double>(n + 1));
     for (int i = 0; i < n; ++i) {
@@ -322,7 +322,8 @@ class ModelFolder {
       int am = layout.find("AM");
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) records[layout.valueIndex(am, y, (i - 1) * n + j)] = A(i, j);
-      // Outputs that solve the year with its data.
+      // Outputs that solve the year with its data, moved away from it, so the
+      // output solve has to do the work in every year.
       std::vector<double> rhs(n);
       int bankYear = year - kBankBase;
       for (int i = 1; i <= n; ++i) {
@@ -334,7 +335,7 @@ class ModelFolder {
       int out = layout.find("out");
       for (int i = 1; i <= n; ++i) {
         if (outfix[i - 1] == 'e')
-          records[layout.valueIndex(out, y, i)] = static_cast<float>(x[i - 1]);
+          records[layout.valueIndex(out, y, i)] = static_cast<float>(0.8 * x[i - 1] + 7 * i);
       }
     }
     std::string err;

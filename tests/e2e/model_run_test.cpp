@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/offset_arrays.h"
 #include "e2e/model_fixture.h"
+#include "optim/random_draws.h"
 
 namespace {
 
@@ -190,8 +192,8 @@ TEST(ModelRunTest, PrintsProgressAndTheEndOfTheRun) {
   RunResult r = m.Run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string expected_start =
-      "\n1999 Spin Iter  1 SeidIter  1 pce =  1000.0 pcedif =   0.00 invdif =   0.00\n\n"
-      "2000 Spin Iter  1 SeidIter  1 pce =  1000.0 pcedif =   0.00 invdif =   0.00\n\n"
+      "\n1999 Spin Iter  1 SeidIter  4 pce =  1000.0 pcedif =   0.00 invdif =   0.00\n\n"
+      "2000 Spin Iter  1 SeidIter  4 pce =  1000.0 pcedif =   0.00 invdif =   0.00\n\n"
       "\nThe run has finished.  Use Vesk or Vantor to view results.\n";
   ASSERT_TRUE(r.out.starts_with("Config file: run.cfg\n")) << r.out;
   size_t at = r.out.find("\n1999 ");
@@ -335,8 +337,21 @@ TEST(ModelRunTest, StochasticRunDrawsTheInvestmentCoefficients) {
   drawn.Write();
   RunResult r = drawn.Run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  // The drawn coefficients move investment; the accounts hold as before.
+  // The investment equation runs on its coefficients plus the draw matrix
+  // (0.1 I) times the first three deviates of a fresh generator.
+  ResetRandomDraws();
+  RealMatrix draw = AllocRealMatrix(0, 2, 0, 2);
+  for (int i = 0; i <= 2; ++i) draw[i][i] = 0.1f;
+  float b[3] = {drawn.b1, drawn.b2, drawn.b3};
+  drawCoefficients(b, 3, draw);
+  FreeRealMatrix(draw, 0, 2, 0);
+  ResetRandomDraws();
+  ASSERT_TRUE(b[0] != drawn.b1 && b[1] != drawn.b2 && b[2] != drawn.b3);
+  drawn.b1 = b[0];
+  drawn.b2 = b[1];
+  drawn.b3 = b[2];
   EXPECT_NE(drawn.Bank("invtot", 2002), deterministic);
+  ExpectInvestment(drawn, 2002);
   ExpectMacroAccounts(drawn, 2002);
   ExpectOutputsSolved(drawn, 2002);
 }

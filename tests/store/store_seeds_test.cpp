@@ -1,14 +1,13 @@
 // The committed seed corpora of the VAM and "lastdata" fuzz targets are the
-// writer's output; KIVO_WRITE_SEEDS=1 rewrites them.
+// writer's output (see support/seed_corpus.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
+#include "support/seed_corpus.h"
 #include "vam_writer.h"
 
 namespace {
@@ -42,18 +41,6 @@ PackedMatrixSpec Packed(int16_t first, int16_t last, int16_t firstRow) {
   return spec;
 }
 
-std::vector<uint8_t> Text(const std::string& s) {
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void CheckSeed(const std::string& corpus, const std::string& name,
-               const std::vector<uint8_t>& seed) {
-  SCOPED_TRACE(corpus + "/" + name);
-  std::string path = std::string(KIVO_SOURCE_DIR) + "/fuzz/corpus/" + corpus + "/" + name;
-  if (getenv("KIVO_WRITE_SEEDS")) WriteBytes(path, seed);
-  EXPECT_EQ(ReadBytes(path), seed);
-}
-
 TEST(StoreSeeds, CorporaAreTheWritersOutput) {
   VamLayout layout;
   layout.firstYear = 2000;
@@ -63,8 +50,8 @@ TEST(StoreSeeds, CorporaAreTheWritersOutput) {
   layout.entries = {{"xyz", 5, 1, 0, 'v', -1, "rows", "cols"},
                     {"pm", 3, 4, 0, 'p', 12, "", ""},
                     {"am", 3, 4, 0, 'm', -1, "", ""}};
-  CheckSeed("vam", "standard", VamInput(layout, Packed(2000, 2004, 1)));
-  CheckSeed("vam", "packed_offset_rows", VamInput(layout, Packed(2001, 2003, 2)));
+  ExpectSeed("vam", "standard", VamInput(layout, Packed(2000, 2004, 1)));
+  ExpectSeed("vam", "packed_offset_rows", VamInput(layout, Packed(2001, 2003, 2)));
 
   VamLayout lagged;
   lagged.firstYear = 95;
@@ -72,11 +59,11 @@ TEST(StoreSeeds, CorporaAreTheWritersOutput) {
   lagged.entries = {{"out", 4, 1, 2, 'v', -1, "", ""},
                     {"row", 1, 3, 0, 'v', -1, "", ""},
                     {"fix", 4, 1, 0, 'v', -1, "", ""}};
-  CheckSeed("vam", "no_packed", VamInput(lagged, Packed(95, 96, 1)));
+  ExpectSeed("vam", "no_packed", VamInput(lagged, Packed(95, 96, 1)));
 
-  CheckSeed("lastdata", "basic", Text("out 2003\nFM 2001\n"));
-  CheckSeed("lastdata", "unknown_and_blank", Text("nosuch 1999\n\nout\n  lag 2002 extra\n"));
-  CheckSeed("lastdata", "long", Text(std::string(300, 'x') + " 2000\nout 1995\n"));
+  ExpectSeed("lastdata", "basic", SeedText("out 2003\nFM 2001\n"));
+  ExpectSeed("lastdata", "unknown_and_blank", SeedText("nosuch 1999\n\nout\n  lag 2002 extra\n"));
+  ExpectSeed("lastdata", "long", SeedText(std::string(300, 'x') + " 2000\nout 1995\n"));
 }
 
 }  // namespace

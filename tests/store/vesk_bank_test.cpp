@@ -11,6 +11,7 @@
 
 #include "base/console.h"
 #include "store/bytes.h"
+#include "support/seed_corpus.h"
 #include "vesk_writer.h"
 
 namespace {
@@ -467,8 +468,7 @@ std::vector<uint8_t> FuzzSeed(const VeskBankImage& image) {
   return seed;
 }
 
-// The committed seed corpus is the writer's output; KIVO_WRITE_SEEDS=1
-// rewrites it.
+// The committed seed corpus is the writer's output (see support/seed_corpus.h).
 TEST(VeskBankSeeds, CorpusIsTheWritersOutput) {
   VeskBankImage empty;
   empty.baseYear = 1990;
@@ -493,24 +493,7 @@ TEST(VeskBankSeeds, CorpusIsTheWritersOutput) {
   }
   const std::pair<const char*, VeskBankImage*> seeds[] = {
       {"empty", &empty}, {"small", &small}, {"no_observations", &none}, {"macro", &macro}};
-  bool rewrite = getenv("KIVO_WRITE_SEEDS") != nullptr;
-  for (auto [name, image] : seeds) {
-    SCOPED_TRACE(name);
-    std::string path = std::string(KIVO_SOURCE_DIR) + "/fuzz/corpus/vesk_bank/" + name;
-    std::vector<uint8_t> seed = FuzzSeed(*image);
-    if (rewrite) {
-      FILE* f = fopen(path.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      fwrite(seed.data(), 1, seed.size(), f);
-      fclose(f);
-    }
-    FILE* f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> committed;
-    for (int c; (c = fgetc(f)) != EOF;) committed.push_back(static_cast<uint8_t>(c));
-    fclose(f);
-    EXPECT_EQ(committed, seed);
-  }
+  for (auto [name, image] : seeds) ExpectSeed("vesk_bank", name, FuzzSeed(*image));
 }
 
 }  // namespace
