@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 PtyRun StartOnPty(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const std::string& stdoutFile) {
@@ -38,22 +39,31 @@ PtyRun StartOnPty(const std::string& program, const std::vector<std::string>& ar
 
 namespace {
 
-// Reads what is there within `ms` milliseconds; false at the terminal's end.
-bool ReadSome(PtyRun& run, int ms) {
+long NowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Reads what arrives within `ms` milliseconds. While no side holds the
+// terminal's other end a read fails at once; it then waits out the time.
+void ReadSome(PtyRun& run, int ms) {
   struct pollfd p = {run.master, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return true;
   char buf[512];
-  ssize_t n = read(run.master, buf, sizeof buf);
-  if (n <= 0) return false;
-  run.screen.append(buf, static_cast<size_t>(n));
-  return true;
+  ssize_t n = poll(&p, 1, ms) > 0 ? read(run.master, buf, sizeof buf) : 0;
+  if (n > 0) {
+    run.screen.append(buf, static_cast<size_t>(n));
+  } else if (n < 0) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+  }
 }
 
 }  // namespace
 
 bool ReadUntil(PtyRun& run, const std::string& want, int ms) {
-  for (int waited = 0; run.screen.find(want) == std::string::npos; waited += 20) {
-    if (waited >= ms || !ReadSome(run, 20)) return run.screen.find(want) != std::string::npos;
+  for (long end = NowMs() + ms; run.screen.find(want) == std::string::npos;) {
+    if (NowMs() >= end) return false;
+    ReadSome(run, 20);
   }
   return true;
 }
@@ -73,12 +83,9 @@ bool SendKeys(const PtyRun& run, const std::string& keys) {
 
 int WaitForEnd(PtyRun& run, int ms) {
   int status = 0;
-  for (int waited = 0; waited < ms; waited += 10) {
+  for (long end = NowMs() + ms; NowMs() < end;) {
     if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
-      while (ReadSome(run, 0) && run.screen.size() < (1u << 20)) {
-        struct pollfd p = {run.master, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) break;
-      }
+      ReadSome(run, 0);
       return status;
     }
     ReadSome(run, 10);
