@@ -9,6 +9,7 @@ list(APPEND KIVO_SOURCES
   src/base/run_options.cpp
   src/base/run_settings.cpp
   src/base/scanners.cpp
+  src/base/sha256.cpp
   src/base/strict_text.cpp
   src/base/support.cpp
   src/base/system_random.cpp

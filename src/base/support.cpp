@@ -46,3 +46,10 @@ bool ReadLimitedLine(FILE* file, size_t limit, std::string* line) {
   }
   return true;
 }
+
+bool FileReadable(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}

@@ -36,3 +36,6 @@ bool ReadLimitedLine(FILE* file, size_t limit, std::string* line);
 // Writes `text` to `stream` and returns the stream, so that writes chain:
 // WriteText(WriteText(f, "a"), "b").
 FILE* WriteText(FILE* stream, const char* text);
+
+// Whether `path` can be opened for reading.
+bool FileReadable(const std::string& path);

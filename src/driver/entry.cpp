@@ -11,6 +11,7 @@
 #include "base/run_settings.h"
 #include "driver/input_check.h"
 #include "driver/run_config.h"
+#include "driver/run_record.h"
 #include "driver/start_up.h"
 #include "model/model_run.h"
 #include "optim/coefficients.h"
@@ -95,6 +96,7 @@ int KivoMain(int argc, char** argv) {
   if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
   ResetFailureMessageCount();
+  BeginRunRecord(start, argc, argv);
   std::printf("Config file: %s\n", ConfigFileName.c_str());
   if (TheRunOptions.seedGiven) SeedRandomDraws(TheRunOptions.seed);
 
@@ -110,11 +112,13 @@ int KivoMain(int argc, char** argv) {
 
   long end = g_clock();
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
+  int status = 0;
   int failures = FailureMessageCount();
   if (TheRunOptions.strict && failures > 0) {
     std::printf("kivo --strict: the run printed %d failure message%s; status %d.\n", failures,
                 failures == 1 ? "" : "s", kStrictFailureStatus);
-    return kStrictFailureStatus;
+    status = kStrictFailureStatus;
   }
-  return 0;
+  WriteRunRecord(end, status);
+  return status;
 }

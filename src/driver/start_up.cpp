@@ -6,8 +6,11 @@
 #include <new>
 
 #include "base/console.h"
+#include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/run_config.h"
+#include "driver/run_record.h"
+#include "driver/store_backup.h"
 #include "model/model_run.h"
 #include "store/declared_vars.h"
 #include "store/tseries.h"
@@ -53,6 +56,10 @@ int StartUp() {
     std::printf("\nCannot open %s for update.", VamFileName.c_str());
     return -1;
   }
+  // Nothing is written before this point: the run record notes the files as
+  // they were, and the stores are backed up.
+  RecordFilesBefore(vam);
+  if (!TheRunOptions.noBackup && BackUpFiles(StoreFiles(vam, MacroBankName)) != 0) return -1;
   vam.setTitle(RunTitle);
   InitMat(vam);
   // STARTUP STEP: open the vector fix bank FixBankName against the VAM file.

@@ -3,18 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/support.h"
 #include "model/model_run.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
 
 namespace {
-
-bool Readable(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
 
 // A VAM file opened for the check only: its header is never written back.
 struct CheckedVam {
@@ -28,7 +22,7 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
   if (!config.present[8] || config.vamFile.empty()) return;
   const std::string& name = config.vamFile;
-  if (!Readable(name)) {
+  if (!FileReadable(name)) {
     report.Error(config.file, 9, 0,
                  "the VAM file " + Quoted(name) +
                      " does not exist; give the name of an existing file (kivo-data vam create "
@@ -75,7 +69,7 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
       report.Error(name, 0, 0,
                    std::string("packed matrix ") + Quoted(vam.entryName(i)) +
                        " names packed file " + std::to_string(k) + ", which the header lacks");
-    } else if (!Readable(vam.packedNames[k])) {
+    } else if (!FileReadable(vam.packedNames[k])) {
       report.Error(name, 0, 0,
                    std::string("the packed file ") + Quoted(vam.packedNames[k]) + " of " +
                        Quoted(vam.entryName(i)) + " does not exist");
@@ -94,7 +88,7 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
     return;
   }
   for (const char* ext : {".bnk", ".ind"}) {
-    if (!Readable(name + ext)) {
+    if (!FileReadable(name + ext)) {
       report.Error(config.file, 10, 0,
                    "the macro bank file " + Quoted(name + ext) +
                        " does not exist; give the bank's name without .bnk (kivo-data bank "
@@ -134,7 +128,7 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
 
 void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
-  if (config.present[6] && !config.fixBank.empty() && !Readable(config.fixBank + ".fin")) {
+  if (config.present[6] && !config.fixBank.empty() && !FileReadable(config.fixBank + ".fin")) {
     report.Error(config.file, 7, 0,
                  "the vector fix bank " + Quoted(config.fixBank + ".fin") +
                      " does not exist; give its name without .fin (kivo-data fixbank create "
@@ -143,7 +137,7 @@ void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
   const std::string& macro = config.macroFixBank;
   if (!config.present[7] || macro.empty() || macro == "none") return;
   for (const char* ext : {".bnk", ".ind"}) {
-    if (Readable(macro + ext)) continue;
+    if (FileReadable(macro + ext)) continue;
     report.Error(config.file, 8, 0,
                  "the macro fix bank file " + Quoted(macro + ext) +
                      " does not exist; give its name without .bnk, or none");

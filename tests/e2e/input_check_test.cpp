@@ -10,15 +10,8 @@
 
 namespace {
 
-class InputCheck : public ::testing::Test {
+class InputCheck : public SampleFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempDir();
-    std::string err;
-    ASSERT_TRUE(MakeSampleFolder(dir_, &err)) << err;
-  }
-  void TearDown() override { RemoveTree(dir_); }
-
   // Replaces the first `from` in `file` by `to`.
   void Edit(const std::string& file, const std::string& from, const std::string& to) {
     std::string text = ReadFileText(dir_ + "/" + file);
@@ -32,8 +25,6 @@ class InputCheck : public ::testing::Test {
     run.args = {"kivo.cfg", option};
     return RunKivo(dir_, run);
   }
-
-  std::string dir_;
 };
 
 TEST_F(InputCheck, TheSampleIsCleanAndNothingIsWritten) {

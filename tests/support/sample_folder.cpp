@@ -25,3 +25,17 @@ bool MakeSampleFolder(const std::string& dir, std::string* err) {
   }
   return true;
 }
+
+void SampleFolderTest::SetUp() {
+  dir_ = MakeTempDir();
+  std::string err;
+  ASSERT_TRUE(MakeSampleFolder(dir_, &err)) << err;
+}
+
+void SampleFolderTest::TearDown() {
+  RemoveTree(dir_);
+}
+
+std::string SampleFolderTest::File(const std::string& name) const {
+  return ReadFileText(dir_ + "/" + name);
+}

@@ -1,0 +1,24 @@
+// SHA-256 (FIPS 180-4) of bytes and of files, for the run record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class Sha256 {
+ public:
+  Sha256();
+  void Update(const void* data, size_t size);
+  // The digest as 64 lower-case hex digits; the object is spent afterwards.
+  std::string HexDigest();
+
+ private:
+  void Block(const uint8_t* block);
+  uint32_t state_[8];
+  uint8_t buffer_[64];
+  size_t buffered_ = 0;
+  uint64_t length_ = 0;  // bytes so far
+};
+
+// The hex digest of the file's contents and its size; false when it cannot be read.
+bool Sha256File(const std::string& path, std::string* hex, uint64_t* size);
