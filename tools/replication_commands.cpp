@@ -130,6 +130,10 @@ int SummarizeCommand(const Invocation& inv) {
     std::string csv = SummaryCsv(rows);
     files.Add(inv.get("csv"), std::vector<uint8_t>(csv.begin(), csv.end()));
   }
+  if (inv.has("html")) {
+    std::string html = SummaryHtml(values, rows);
+    files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
+  }
   if (!inv.has("csv") && !inv.has("html")) {
     std::printf("%zu replications, years %d-%d\n%s", values.replications.size(), values.firstYear,
                 values.lastYear, SummaryTable(rows).c_str());

@@ -9,6 +9,7 @@
 #include "csv.h"
 #include "file_util.h"
 #include "run_folder.h"
+#include "svg_chart.h"
 #include "text_table.h"
 #include "vam_image.h"
 
@@ -139,6 +140,8 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
     if (first) {
       values->firstYear = static_cast<int>(config.integer(2));
       values->lastYear = static_cast<int>(config.integer(3));
+      values->forecastYear = static_cast<int>(config.integer(4));
+      values->runTitle = config.name(1);
       if (values->lastYear < values->firstYear) {
         *err = Located(config.path, 3, 1, "the last year comes before the first");
         return 1;
@@ -253,4 +256,41 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows) {
     table.push_back(std::move(cells));
   }
   return FormatTable(table, {0});
+}
+
+std::string SummaryHtml(const ReplicationValues& values, const std::vector<SummaryRow>& rows) {
+  const double gap = std::nan("");
+  const std::string title = values.runTitle + ": replications";
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+      XmlEscape(title) +
+      "</title>\n<style>body{font-family:sans-serif;margin:2em;max-width:60em}"
+      "figure{margin:2em 0}</style>\n</head>\n<body>\n<h1>" +
+      XmlEscape(title) + "</h1>\n<p>" + std::to_string(values.replications.size()) +
+      " replications, years " + std::to_string(values.firstYear) + "&ndash;" +
+      std::to_string(values.lastYear) +
+      ". Each chart shows the median of the replications with the band from the 5th to the "
+      "95th percentile, and their mean; the years from the forecast year " +
+      std::to_string(values.forecastYear) + " on are shaded.</p>\n";
+  size_t at = 0;
+  for (const std::string& column : values.columns) {
+    Chart chart;
+    chart.title = column;
+    chart.shadeFrom = values.forecastYear;
+    ChartSeries band{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 0};
+    ChartSeries median{ChartSeries::Kind::kLine, "median", {}, {}, 0};
+    ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 1};
+    for (; at < rows.size() && rows[at].column == column; ++at) {
+      const SummaryRow& r = rows[at];
+      chart.x.push_back(r.year);
+      bool any = r.n > 0;
+      band.values.push_back(any ? r.p5 : gap);
+      band.upper.push_back(any ? r.p95 : gap);
+      median.values.push_back(any ? r.p50 : gap);
+      mean.values.push_back(any ? r.mean : gap);
+    }
+    chart.series = {band, median, mean};
+    page += "<figure>\n" + SvgChart(chart) + "\n</figure>\n";
+  }
+  return page + "</body>\n</html>\n";
 }

@@ -12,6 +12,8 @@ struct ReplicationValues {
   std::vector<std::string> columns;  // "gdp", "out:3", "out:sum"
   int firstYear = 0;                 // the run's years
   int lastYear = 0;
+  int forecastYear = 0;
+  std::string runTitle;                 // configuration line 1, without trailing blanks
   std::vector<long> replications;       // numbers of the complete replications
   std::vector<std::string> incomplete;  // folders left out: no marker
   // values[column][year - firstYear][replication]; the missing value where a
@@ -46,3 +48,7 @@ double Percentile(const std::vector<float>& sorted, double p);
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 // The same as a text table with six significant digits.
 std::string SummaryTable(const std::vector<SummaryRow>& rows);
+// A page with one fan chart per column: the band from the 5th to the 95th
+// percentile around the median, the mean, and the years from the forecast
+// year on shaded; titled with the run's title.
+std::string SummaryHtml(const ReplicationValues& values, const std::vector<SummaryRow>& rows);

@@ -88,11 +88,12 @@ class Replications : public testing::Test {
     return RunDataTool(dir_, args);
   }
 
+  // The summary as CSV followed by the page of fan charts.
   std::string SummaryCsv(const std::string& out) {
-    DataToolResult r = RunDataTool(
-        dir_, {"summarize", out, "--series", "gdp,invtot,out:3,out:sum", "--csv", out + ".csv"});
+    DataToolResult r = RunDataTool(dir_, {"summarize", out, "--series", "gdp,invtot,out:3,out:sum",
+                                          "--csv", out + ".csv", "--html", out + ".html"});
     EXPECT_EQ(r.status, 0) << r.err;
-    return ReadFileText(out + ".csv");
+    return ReadFileText(out + ".csv") + ReadFileText(out + ".html");
   }
 
   static std::string* root_;
@@ -134,6 +135,18 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
 
   const std::string summary = SummaryCsv(one);
   EXPECT_EQ(summary.compare(0, 38, "series,year,n,mean,sd,p5,p50,p95\r\ngdp,"), 0) << summary;
+  // One fan chart a column: a band and the median and mean lines.
+  const std::string html = ReadFileText(one + ".html");
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<svg"), 4u);
+  EXPECT_EQ(count("class=\"band\""), 4u);
+  EXPECT_EQ(count("class=\"series\""), 8u);
+  EXPECT_NE(html.find("<title>Kivo sample economy, eight sectors: replications</title>"),
+            std::string::npos);
   EXPECT_EQ(SummaryCsv(four), summary);
 
   // Run again, everything is complete and skipped.
