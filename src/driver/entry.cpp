@@ -98,7 +98,10 @@ int KivoMain(int argc, char** argv) {
   ResetFailureMessageCount();
   BeginRunRecord(start, argc, argv);
   std::printf("Config file: %s\n", ConfigFileName.c_str());
-  if (TheRunOptions.seedGiven) SeedRandomDraws(TheRunOptions.seed);
+  if (TheRunOptions.seedGiven) {
+    SeedRandomDraws(TheRunOptions.seed);
+    AddRunRecordField("seed", std::to_string(TheRunOptions.seed));
+  }
 
   if (StartUp() == -1) return 1;
 

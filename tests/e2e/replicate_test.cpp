@@ -115,6 +115,9 @@ TEST_F(Replications, SeedReachesTheDraws) {
   EXPECT_NE(five, plain);
   EXPECT_NE(five, six);
   EXPECT_NE(six, plain);
+  // The run record keeps the seed of a seeded run only.
+  EXPECT_NE(ReadFileText(dir_ + "/five/kivo-run.json").find("\"seed\": 5"), std::string::npos);
+  EXPECT_EQ(ReadFileText(dir_ + "/plain/kivo-run.json").find("\"seed\""), std::string::npos);
 }
 
 TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
