@@ -10,8 +10,14 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON -DKIVO_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	scripts/run_sample.sh $(BUILD)
+# Only the two programs the sample needs; make's and the compiler's chatter goes
+# to $(BUILD)/run-build.log, shown only when the build fails.
+run:
+	@mkdir -p $(BUILD)
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON -DKIVO_BENCH=ON && \
+	  cmake --build $(BUILD) -j $(JOBS) --target kivo kivo-data; } >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; echo "make run: the build failed (log: $(BUILD)/run-build.log)"; exit 1; }
+	@scripts/run_sample.sh $(BUILD)
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

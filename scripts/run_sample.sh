@@ -25,33 +25,44 @@ rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
 
-# The text inputs kivo reads as they are.
-for f in kivo.cfg sectors.ttl lastdata triang.iv PCESpread.dat pce.eqn import.eqn heart.dim heart.dat; do
-  cp "$sources/$f" .
-done
+# Every file of the model folder comes along (an optimisation parameter file,
+# say); the binary stores are then made from the text sources.
+find "$sources" -maxdepth 1 -type f -exec cp {} . \;
 
-# The binary stores, from the text sources. The configuration names the VAM
-# file hist.vam, the macro bank hist (its companion) and the fix bank fixes.
-"$data" vam create hist.vam "$sources/layout.txt" "$sources/coefficients.csv" "$sources/history.csv"
-first=$(awk '$1 == "years" { print $2 }' "$sources/layout.txt")
-last=$(awk '$1 == "years" { print $3 }' "$sources/layout.txt")
-title=$(sed -n '1s/^[^;]*;[[:blank:]]*//p' kivo.cfg)
-"$data" bank create hist --base-year "$first" --periods $((last - first + 1)) --title "$title" \
-  "$sources/macro.csv"
-"$data" fixbank create fixes hist.vam
-"$data" groups compile "$sources/groups.txt" --sectors "$(wc -l <sectors.ttl)"
-
-setting() { sed -n "${1}s/^[^;]*;[[:blank:]]*//p" kivo.cfg | tr -d '[:blank:]'; }
+# A value of the configuration as kivo reads it: after the first ';' and the
+# blanks after it, without the CR of a CR LF line end.
+setting() { sed -n "${1}{s/\r\$//;s/^[^;]*;[ ]*//;s/[ ]*\$//;p;}" kivo.cfg; }
+vam=$(setting 9)
+case "$vam" in *.*) ;; *) vam=$vam.vam ;; esac
+bank=$(setting 10)
+fixbank=$(setting 7)
 run_first=$(setting 2)
 run_last=$(setting 3)
 forecast=$(setting 4)
-if ! [ "$run_first" -ge "$first" ] 2>/dev/null || ! [ "$run_last" -le "$last" ] 2>/dev/null; then
-  echo "run_sample: kivo.cfg runs $run_first-$run_last but layout.txt holds the years" \
-    "$first-$last; add the years to layout.txt (and their data) or shorten the run" >&2
-  exit 1
-fi
 
+# The stores under the names the configuration gives. kivo --check below
+# reports a configuration that does not fit them.
+layout_years() { tr -d '\r' <"$sources/layout.txt" | awk -v k="$1" '$1 == "years" { print $k; exit }'; }
+first=$(layout_years 2)
+last=$(layout_years 3)
+"$data" vam create "$vam" "$sources/layout.txt" "$sources/coefficients.csv" "$sources/history.csv"
+if [ "$bank" != none ] && [ -n "$bank" ] && [ -n "$first" ] && [ -n "$last" ]; then
+  "$data" bank create "$bank" --base-year "$first" --periods $((last - first + 1)) \
+    --title "$(setting 1)" "$sources/macro.csv"
+fi
+[ -n "$fixbank" ] && "$data" fixbank create "$fixbank" "$vam"
+"$data" groups compile "$sources/groups.txt" --sectors "$(wc -l <sectors.ttl)"
+
+# Every input is read strictly first; a report with errors stops here.
 status=0
+"$kivo" kivo.cfg --check >check.log 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  cat check.log >&2
+  echo "run_sample: kivo --check found errors in $sources (run folder: $run)" >&2
+  exit "$status"
+fi
+grep -v '^kivo --check:' check.log || true
+
 "$kivo" kivo.cfg </dev/null >kivo.log 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   tail -n 20 kivo.log >&2
@@ -78,4 +89,4 @@ fi
 echo
 echo "Results $run_first-$run_last, forecast year $forecast (billions at base-year prices;"
 echo "out:sum is total output):"
-"$data" vam show hist.vam gdp pcetot invtot imtot out:sum --decimals 1 --from "$run_first" --to "$run_last"
+"$data" vam show "$vam" gdp pcetot invtot imtot out:sum --decimals 1 --from "$run_first" --to "$run_last"

@@ -46,7 +46,7 @@ const char kUsage[] =
     "  0  the run completed; --check found no error (warnings allowed)\n"
     "  1  a fatal error (configuration, stores, memory), ESC at a pause, or\n"
     "     --check found errors\n"
-    "  2  an unknown option, or an option without its value\n"
+    "  2  an option without its value, or with a bad one\n"
     "  3  heart.dim or heart.dat missing\n"
     "  4  heart.dat malformed\n"
     "  5  a --strict run completed but printed failure messages\n";
