@@ -1,8 +1,10 @@
-// Vector and Matrix arithmetic beside the same work as plain loops over
-// std::vector<float>. Each pair builds a fresh result per iteration, as an
-// expression does.
+// Vector and Matrix arithmetic beside the same work as plain loops. The
+// arithmetic pairs build a fresh, unfilled result per iteration, as an
+// expression does; the flow-matrix pair writes into a target that exists, as
+// the model does into its declared flow matrix.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "arrays/matrix.h"
@@ -17,6 +19,11 @@ Vector Filled(int16_t n, float seed) {
   Vector v(n, 1);
   for (int16_t k = 0; k < n; ++k) v.elements[k] = seed + 0.001f * k;
   return v;
+}
+
+// A plain result: allocated and not filled, like an expression's temporary.
+std::unique_ptr<float[]> PlainResult(size_t n) {
+  return std::unique_ptr<float[]>(new float[n]);
 }
 
 std::vector<float> PlainFilled(int n, float seed) {
@@ -39,9 +46,9 @@ void BM_PlainAddChain(benchmark::State& state) {
   std::vector<float> a = PlainFilled(kVectorSize, 1), b = PlainFilled(kVectorSize, 2),
                      c = PlainFilled(kVectorSize, 3);
   for (auto _ : state) {
-    std::vector<float> r(a.size());
-    for (size_t k = 0; k < r.size(); ++k) r[k] = a[k] + b[k] + c[k];
-    benchmark::DoNotOptimize(r.data());
+    std::unique_ptr<float[]> r = PlainResult(a.size());
+    for (size_t k = 0; k < a.size(); ++k) r[k] = a[k] + b[k] + c[k];
+    benchmark::DoNotOptimize(r.get());
     benchmark::ClobberMemory();
   }
 }
@@ -60,9 +67,9 @@ BENCHMARK(BM_VectorScale);
 void BM_PlainScale(benchmark::State& state) {
   std::vector<float> a = PlainFilled(kVectorSize, 1);
   for (auto _ : state) {
-    std::vector<float> r(a.size());
-    for (size_t k = 0; k < r.size(); ++k) r[k] = 1.5f * a[k];
-    benchmark::DoNotOptimize(r.data());
+    std::unique_ptr<float[]> r = PlainResult(a.size());
+    for (size_t k = 0; k < a.size(); ++k) r[k] = 1.5f * a[k];
+    benchmark::DoNotOptimize(r.get());
     benchmark::ClobberMemory();
   }
 }
@@ -91,10 +98,10 @@ void BM_PlainColumnScale(benchmark::State& state) {
   std::vector<float> m = PlainFilled(n * n, 0.5f);
   std::vector<float> v = PlainFilled(n, 1);
   for (auto _ : state) {
-    std::vector<float> r(m.size());
+    std::unique_ptr<float[]> r = PlainResult(m.size());
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) r[i * n + j] = m[i * n + j] * v[j];
-    benchmark::DoNotOptimize(r.data());
+    benchmark::DoNotOptimize(r.get());
     benchmark::ClobberMemory();
   }
 }
@@ -116,19 +123,33 @@ void BM_PlainRowScale(benchmark::State& state) {
   std::vector<float> m = PlainFilled(n * n, 0.5f);
   std::vector<float> v = PlainFilled(n, 1);
   for (auto _ : state) {
-    std::vector<float> r(m.size());
+    std::unique_ptr<float[]> r = PlainResult(m.size());
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) r[i * n + j] = m[i * n + j] * v[i];
-    benchmark::DoNotOptimize(r.data());
+    benchmark::DoNotOptimize(r.get());
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_PlainRowScale);
 
-// The model's flow-matrix step: both scalings, stored into a declared Matrix
-// (whose rows the directory holds, so the result is copied into them). Three
-// passes over the elements against the plain loop's one fused pass.
+// The model's flow-matrix step, FM = prices * (AM * out), into a declared
+// Matrix (whose rows the directory holds): in one pass, as the year loop does.
 void BM_MatrixFlowsIntoTarget(benchmark::State& state) {
+  Matrix m = FilledMatrix();
+  Matrix target(kMatrixSize, kMatrixSize);
+  target.declared = 'y';
+  Vector out = Filled(kMatrixSize, 1), prices = Filled(kMatrixSize, 2);
+  for (auto _ : state) {
+    AssignScaled(target, prices, m, out);
+    benchmark::DoNotOptimize(target.block.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MatrixFlowsIntoTarget);
+
+// The same step as an expression: a temporary for each scaling's result and
+// a copy into the target's rows.
+void BM_MatrixFlowsExpression(benchmark::State& state) {
   Matrix m = FilledMatrix();
   Matrix target(kMatrixSize, kMatrixSize);
   target.declared = 'y';
@@ -139,7 +160,7 @@ void BM_MatrixFlowsIntoTarget(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MatrixFlowsIntoTarget);
+BENCHMARK(BM_MatrixFlowsExpression);
 
 void BM_PlainFlowsIntoTarget(benchmark::State& state) {
   const int n = kMatrixSize;

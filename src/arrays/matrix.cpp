@@ -75,6 +75,13 @@ Matrix Scale(const Matrix& m, Matrix* spareM, const Vector& v, Vector* spareV, b
   return result;
 }
 
+// out[k] = s * (src[k] * scale[k]); out overlaps neither src nor scale, which
+// lets the loop be vectorised.
+void ScaleRow(float* __restrict out, const float* src, const float* __restrict scale, float s,
+              int n) {
+  for (int k = 0; k < n; ++k) out[k] = s * (src[k] * scale[k]);
+}
+
 }  // namespace
 
 Matrix::Matrix(int16_t rowCount, int16_t colCount, char temporaryFlag, int16_t firstRowIndex,
@@ -192,4 +199,17 @@ Matrix operator*(const Vector& v, Matrix&& m) {
 }
 Matrix operator*(Vector&& v, Matrix&& m) {
   return Scale(m, &m, v, &v, false);
+}
+
+void AssignScaled(Matrix& target, const Vector& rowScale, const Matrix& m, const Vector& colScale) {
+  const bool fits = &target != &m && m.heldRows() == m.rows && m.rows > 0 &&
+                    colScale.held() == m.cols && rowScale.held() == m.rows &&
+                    target.heldRows() == m.rows && target.cols == m.cols;
+  if (!fits) {
+    target = rowScale * (m * colScale);
+    return;
+  }
+  const float* rs = rowScale.elements.get();
+  for (size_t r = 0; r < m.rowTable.size(); ++r)
+    ScaleRow(target.rowTable[r], m.rowTable[r], colScale.elements.get(), rs[r], m.cols);
 }

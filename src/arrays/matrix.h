@@ -104,3 +104,9 @@ Matrix operator*(const Vector& v, const Matrix& m);
 Matrix operator*(Vector&& v, const Matrix& m);
 Matrix operator*(const Vector& v, Matrix&& m);
 Matrix operator*(Vector&& v, Matrix&& m);
+
+// The flows at current prices in one pass: target(i, j) = rowScale(i) times
+// (m(i, j) times colScale(j)), the same values as target = rowScale * (m *
+// colScale) without its temporary and copy. Shapes that do not match (the
+// target's, or a scale's count) take the expression's path with its messages.
+void AssignScaled(Matrix& target, const Vector& rowScale, const Matrix& m, const Vector& colScale);

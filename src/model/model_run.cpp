@@ -220,7 +220,7 @@ void YearLoop() {
     if (t >= importEquations.firstYear) importEquations.importfunc(out);
     FinalPass = 'n';
 
-    FM = prices * (AM * out);
+    AssignScaled(FM, prices, AM, out);
     outN = prices * out;
     fdN = prices * fd;
     pceN = prices * pce;

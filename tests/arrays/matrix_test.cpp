@@ -219,6 +219,34 @@ TEST(MatrixScaling, TemporariesAreScaledInTheirOwnRows) {
   EXPECT_EQ(tv.elements, nullptr);
 }
 
+// The one-pass flows give the expression's values bit for bit, in the
+// target's own rows, and fall back to the expression when a shape differs.
+TEST(MatrixScaling, AssignScaledIsTheFlowExpressionInOnePass) {
+  Matrix m = Numbered(7, 5, 0, 3);
+  for (int16_t i = 0; i <= 6; ++i)
+    for (int16_t j = 3; j <= 7; ++j) m[i][j] = 0.1f * i + 0.37f / j;
+  Vector cols = Ramp(5, 13.7f, 1.1f), rows = Ramp(7, 0.93f, 0.013f);
+  Matrix expected(7, 5, 'n', 0, 3);
+  expected = rows * (m * cols);
+  Matrix target(7, 5, 'n', 0, 3);
+  target.declared = 'y';
+  const float* row0 = target.rowTable[0];
+  int64_t before = TheArrayAllocationHooks().blocks;
+  AssignScaled(target, rows, m, cols);
+  EXPECT_EQ(TheArrayAllocationHooks().blocks, before);
+  EXPECT_EQ(target.rowTable[0], row0);
+  for (size_t r = 0; r < 7; ++r)
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(target.rowTable[r][k], expected.rowTable[r][k]);
+  target.declared = 'n';
+
+  Matrix small = Numbered(3, 3);
+  CaptureStdout();
+  AssignScaled(small, Ramp(3, 1, 0), m, cols);
+  EXPECT_EQ(GetCapturedStdout(),
+            "Vector*Matrix dimensions do not match.\nreturning a zero Vector.\n");
+  EXPECT_TRUE(AllZero(small));
+}
+
 // Unload touches the program-wide directory; the fixture restores it.
 class MatrixUnloadTest : public testing::Test {
  protected:
