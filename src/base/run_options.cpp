@@ -35,6 +35,8 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
       options->strict = true;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       options->noBackup = true;
+    } else if (std::strcmp(arg, "--no-year-cache") == 0) {
+      options->noYearCache = true;
     } else if (std::strcmp(arg, "--verify") == 0) {
       options->verify = true;
     } else if (std::strcmp(arg, "--fix-log") == 0) {

@@ -15,6 +15,9 @@ struct RunOptions {
   std::string fixLog;      // --fix-log FILE: CSV of every fix applied
   bool seedGiven = false;  // --seed S: the system generator starts from S
   uint32_t seed = 1;
+
+  // --no-year-cache: the optimiser's trial runs read every year from the files.
+  bool noYearCache = false;
 };
 
 extern RunOptions TheRunOptions;

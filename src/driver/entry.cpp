@@ -41,6 +41,8 @@ const char kUsage[] =
     "  --verify       compare each year's solution with a dense solve\n"
     "  --fix-log FILE write every fix applied to FILE as CSV\n"
     "  --seed S       start the random draws from seed S (0 to 4294967295)\n"
+    "  --no-year-cache  let the optimiser's trial runs read every year from the\n"
+    "                 files instead of from memory (the results are the same)\n"
     "\n"
     "Exit status:\n"
     "  0  the run completed; --check found no error (warnings allowed)\n"

@@ -15,6 +15,8 @@
 #include "model/model_objects.h"
 #include "model/seidel.h"
 #include "optim/coefficients.h"
+#include "optim/objective_target.h"
+#include "optim/optimizer.h"
 #include "store/declared_vars.h"
 #include "store/lastdata.h"
 #include "store/tseries.h"
@@ -230,6 +232,7 @@ void YearLoop() {
     govN = prices * gov;
 
     if (Optimize == 'y') {
+      TrialObjective.AddYear(t);
       advanceLags();
     } else {
       writeYear(t);
@@ -281,11 +284,25 @@ void LoadModel() {
   }
 }
 
+void TrialYearLoop() {
+  TrialObjective.Begin();
+  YearLoop();
+  objectiveValue = TrialObjective.Value();
+}
+
 void RunModel() {
   LoadModel();
   if (Optimize != 'n') {
-    // The optimiser is not part of this program yet: the model runs once.
-    std::printf("Optimization is not available in this build; the model runs once.\n");
+    std::string err;
+    if (TrialObjective.Resolve(ParamList.objectiveName, &err)) {
+      // Trial runs write nothing, so their years can come from memory.
+      UseYearCache(!TheRunOptions.noYearCache);
+      optimize(&TrialYearLoop);
+      UseYearCache(false);
+    } else {
+      CountFailureMessage();
+      std::printf("%s", err.c_str());
+    }
     Optimize = 'n';
   }
   YearLoop();

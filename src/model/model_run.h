@@ -9,14 +9,20 @@
 extern float SeidelTolerance;
 
 // The whole run: declares the model's variables, reads the solution order, the
-// last-data years, the consumption spread and the equations, runs the year
-// loop once, writes the macro series back and pauses at the end.
+// last-data years, the consumption spread and the equations, optimises the
+// coefficients when a parameter file is named (trial runs with the year cache
+// unless --no-year-cache), runs the year loop once, writes the macro series
+// back and pauses at the end.
 void RunModel();
 
 // The first steps of the run: declares the model's variables against the VAM
 // file and reads "triang.iv", "lastdata", "PCESpread.dat", "pce.eqn" and
 // "import.eqn". The order and the spread get one element per row of AM.
 void LoadModel();
+
+// One trial run of the optimiser: the year loop with Optimize 'y', summing the
+// objective over its years into objectiveValue.
+void TrialYearLoop();
 
 // Solves every year from FirstYear to LastYear. During optimisation (Optimize
 // 'y') it prints no year numbers and leaves the VAM file untouched.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
@@ -103,9 +104,30 @@ VamFile& RecordFile(const matid& rec) {
   return *static_cast<VamFile*>(rec.bank);
 }
 
+// The run's years of one VAM file as values, from byte `first` of the file on.
+struct YearCache {
+  const DataBank* bank = nullptr;
+  int64_t first = 0;
+  std::vector<float> values;
+
+  // The cached values of the `n` values at `offset` of `of`'s file, or null.
+  float* Find(const DataBank* of, int64_t offset, size_t n) {
+    if (of == nullptr || of != bank || offset < first || (offset - first) % 4 != 0) return nullptr;
+    size_t at = static_cast<size_t>((offset - first) / 4);
+    if (at > values.size() || n > values.size() - at) return nullptr;
+    return values.data() + at;
+  }
+};
+
+YearCache yearCache;
+
 // Reads `n` values at `offset` of the record's file with one seek and one
 // read; returns the number of values that arrived.
 size_t ReadValues(const matid& rec, int64_t offset, float* out, size_t n) {
+  if (const float* cached = yearCache.Find(rec.bank, offset, n)) {
+    std::memcpy(out, cached, sizeof(float) * n);
+    return n;
+  }
   FILE* f = rec.bank->openFile();
   if (offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
   std::vector<uint8_t> bytes(n * 4);
@@ -121,7 +143,10 @@ size_t WriteValues(const matid& rec, int64_t offset, const float* in, size_t n) 
   if (!f || offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
   std::vector<uint8_t> bytes(n * 4);
   for (size_t i = 0; i < n; ++i) PutF32(bytes.data() + 4 * i, in[i]);
-  return fwrite(bytes.data(), 4, n, f);
+  size_t put = fwrite(bytes.data(), 4, n, f);
+  if (float* cached = yearCache.Find(rec.bank, offset, n))
+    std::memcpy(cached, in, sizeof(float) * put);
+  return put;
 }
 
 // The record's values for `year` begin here; -1 when the year is outside the file.
@@ -448,6 +473,10 @@ int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year)
   }
   size_t n = static_cast<size_t>(vector.held());
   int64_t offset = vam.valueOffset(year, vam.positions[e]);
+  if (const float* cached = yearCache.Find(&vam, offset, n)) {
+    std::memcpy(vector.elements.get(), cached, sizeof(float) * n);
+    return 0;
+  }
   std::vector<uint8_t> bytes(n * 4);
   FILE* f = vam.openFile();
   if (offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
@@ -458,4 +487,39 @@ int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year)
   }
   for (size_t i = 0; i < n; ++i) vector.elements[i] = GetF32(bytes.data() + 4 * i);
   return 0;
+}
+
+void UseYearCache(bool on) {
+  yearCache = YearCache();
+  KeepSeriesCopies(on);
+  if (!on) return;
+  VamFile& vam = vamFiles[0];
+  FILE* f = vam.openFile();
+  if (f == nullptr) return;
+  int longestLag = 0;
+  for (int k = 0; k < matcount; ++k) {
+    if (matids[k].type == 'l' && matids[k].lags > longestLag) longestLag = matids[k].lags;
+  }
+  int from = FirstYear - longestLag - 1;
+  int to = LastYear;
+  if (from < vamFirstYear) from = vamFirstYear;
+  if (to > vamLastYear) to = vamLastYear;
+  int64_t first = vam.valueOffset(from, 0);
+  int64_t last = vam.valueOffset(to, 0);
+  if (first < 0 || last < first || fseek(f, static_cast<long>(first), SEEK_SET) != 0) return;
+  size_t n = static_cast<size_t>((last - first) / 4) + static_cast<size_t>(vam.nnpy);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(n * 4);
+    yearCache.values.resize(n);
+  } catch (const std::bad_alloc&) {
+    yearCache = YearCache();  // too large to hold: every value comes from the file
+    return;
+  }
+  // A file cut short holds fewer values; the rest are read (and fail) as before.
+  size_t got = fread(bytes.data(), 4, n, f);
+  yearCache.values.resize(got);
+  for (size_t i = 0; i < got; ++i) yearCache.values[i] = GetF32(bytes.data() + 4 * i);
+  yearCache.bank = &vam;
+  yearCache.first = first;
 }

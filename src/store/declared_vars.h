@@ -80,3 +80,12 @@ int writeYear(int16_t year);
 int advanceLags();
 // Reads one vector's values for any year. 0 or -1.
 int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year);
+
+// The year cache, for the optimiser's trial runs, which read the same years
+// again and again and write none: switched on, it reads the run's years of the
+// run's VAM file (FirstYear, less the longest lag and one year, to LastYear)
+// into memory once, and the year transfer and readVectorYear take their values
+// from there; the macro series keep a copy of their bank values too
+// (KeepSeriesCopies). Writes go to the file and the cache alike. Switched off
+// (as at start) every value comes from the files. The results are the same.
+void UseYearCache(bool on);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 
 #include "base/failure_count.h"
@@ -11,6 +12,34 @@
 namespace {
 
 constexpr float kMissing = -0.000001f;
+
+// A series as the bank delivered it, with the frequency byte it set.
+struct SeriesCopy {
+  int16_t wanted = 0;
+  std::vector<float> values;
+  int status = 0;
+  int16_t frequency = 0;
+};
+
+bool keepCopies = false;
+std::map<std::string, SeriesCopy> seriesCopies;
+
+// bank.readSeries, or the copy of its first result while copies are kept.
+int ReadBankSeries(VeskBank& bank, const std::string& name, std::vector<float>& values,
+                   int16_t wanted) {
+  if (!keepCopies) return bank.readSeries(name, values, wanted);
+  auto found = seriesCopies.find(name);
+  if (found == seriesCopies.end() || found->second.wanted != wanted) {
+    SeriesCopy copy;
+    copy.wanted = wanted;
+    copy.status = bank.readSeries(name, copy.values, wanted);
+    copy.frequency = bank.frequency;
+    found = seriesCopies.insert_or_assign(name, std::move(copy)).first;
+  }
+  values = found->second.values;
+  bank.frequency = found->second.frequency;
+  return found->second.status;
+}
 
 // The bank's base year, rounded the way series offsets count it.
 int BaseYear(const VeskBank& bank) {
@@ -58,7 +87,7 @@ void Tseries::load(const char* seriesName) {
   // missing.
   std::vector<float> read;
   int16_t wanted = static_cast<int16_t>(n < 32767 ? n : 32767);
-  if (bank.readSeries(name, read, wanted) != 0) {
+  if (ReadBankSeries(bank, name, read, wanted) != 0) {
     CountFailureMessage();
     printf("Cannot read %s\n", seriesName);
   }
@@ -83,6 +112,7 @@ float Tseries::accumulate(float a, float b) {
 }
 
 int Tseries::store(VeskBank& bank) {
+  seriesCopies.clear();  // the bank changes
   bank.frequency = 1;
   int result = -1;
   if (index >= 0) {
@@ -100,4 +130,9 @@ void storeAll() {
   for (size_t k = 0; k < MacroBank.count && k < SeriesTable.size(); ++k) {
     if (SeriesTable[k] != nullptr) SeriesTable[k]->store(MacroBank);
   }
+}
+
+void KeepSeriesCopies(bool on) {
+  keepCopies = on;
+  seriesCopies.clear();
 }

@@ -43,3 +43,9 @@ extern std::vector<Tseries*> SeriesTable;
 
 // Writes every bound series back into the program-wide bank.
 void storeAll();
+
+// Switched on, each series is read from the bank once: later loads of the
+// same name take a copy of what was read, until a store writes the bank or
+// the copies are switched off. For the optimiser's trial runs, which bind the
+// series afresh every time and never write them (UseYearCache).
+void KeepSeriesCopies(bool on);
