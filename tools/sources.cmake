@@ -8,6 +8,7 @@ list(APPEND KIVO_WRITER_SOURCES
   group_list.cpp
   groups_writer.cpp
   layout.cpp
+  mac_fix_bank_writer.cpp
   model_generator.cpp
   replicate.cpp
   replication_commands.cpp

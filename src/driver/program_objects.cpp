@@ -22,6 +22,9 @@
 #include "base/run_settings.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
+#include "store/mac_fix_bank.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
@@ -34,13 +37,16 @@ VamFile vamFiles[kVamFileCount];
 // --- 3 the macro bank
 VeskBank MacroBank;
 // --- 4 the macro fix bank
+MacFixBank MacroFixBank;
 // --- 5 the macro fixes in force
 // --- 6 three program-wide dates
 VeskDate BankStartDate;
 VeskDate BankStartCopy;
 VeskDate SpareDate;
 // --- 7 the vector fix bank
+FixBank VectorFixBank;
 // --- 8 the group definitions
+GroupHome GroupDefinitions;
 // --- 9 the model's macro series
 Tseries pdisinc, dpdis, ub20, invtot, invcum, capstk, gdp, delGDP, pintdivrat, capinc, pintdiv,
     labinc, pgovtran, pi, ptaxrat, ptax, psavrat, psav, pcetot, indtax, ginc, govtot, gsav, deprec,

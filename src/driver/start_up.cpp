@@ -6,13 +6,18 @@
 #include <new>
 
 #include "base/console.h"
+#include "base/pauses.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
 #include "driver/store_backup.h"
+#include "fixes/vector_fixes.h"
 #include "model/model_run.h"
 #include "store/declared_vars.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
+#include "store/mac_fix_bank.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
@@ -62,11 +67,11 @@ int StartUp() {
   if (!TheRunOptions.noBackup && BackUpFiles(StoreFiles(vam, MacroBankName)) != 0) return -1;
   vam.setTitle(RunTitle);
   InitMat(vam);
-  // STARTUP STEP: open the vector fix bank FixBankName against the VAM file.
-
+  VectorFixBank.open(FixBankName, vam);
+  vectorFixBankStatus = VectorFixBank.status;
   ReadSectorTitles();
-
-  // STARTUP STEP: load "groups.bin" and resolve the fixes' group names.
+  GroupDefinitions.load();
+  VectorFixBank.resolveGroups(GroupDefinitions);
 
   if (MacroBankName == "none") return 0;
 
@@ -84,9 +89,15 @@ int StartUp() {
   MacroBank.setName(RunTitle);
   SeriesTable.assign(MacroBank.count, nullptr);
   BindSeries();
-  // STARTUP STEP: MacroFixesOn = 0; unless MacroFixBankName is "none", open the
-  // macro fix bank (on failure ConsolePrintf(" Macrofix File %s doesn't exist.
-  // Macro fixes will be ignored.\r\n") and PauseOrQuit, else MacroFixesOn = 1);
-  // when MacroFixesOn, load the macro fixes in force.
+  MacroFixesOn = 0;
+  if (MacroFixBankName != "none") {
+    if (MacroFixBank.open(MacroFixBankName) == -1) {
+      ConsolePrintf(" Macrofix File %s doesn't exist.  Macro fixes will be ignored.\r\n",
+                    MacroFixBankName.c_str());
+      PauseOrQuit();
+    } else {
+      MacroFixesOn = 1;
+    }
+  }
   return 0;
 }

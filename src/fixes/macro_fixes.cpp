@@ -5,7 +5,12 @@
 #include "store/tseries.h"
 
 void setFromEquation(Tseries& a, float x, int16_t /*type*/) {
-  // Macro fixes are never put in force by this program, so only the path
-  // without them exists.
-  if (MacroFixesOn == 0 && currentYear > ForecastYear) a.at(currentYear) = x;
+  if (MacroFixesOn == 0) {
+    if (currentYear > ForecastYear) a.at(currentYear) = x;
+    return;
+  }
+  // With a macro fix bank open but no fixes in force yet, every value an
+  // equation delivers outside the final pass is stored.
+  if (FinalPass == 'y') return;
+  a.at(currentYear) = x;
 }

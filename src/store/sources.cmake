@@ -2,7 +2,10 @@
 list(APPEND KIVO_SOURCES
   src/store/data_bank.cpp
   src/store/declared_vars.cpp
+  src/store/fix_bank.cpp
+  src/store/group_home.cpp
   src/store/lastdata.cpp
+  src/store/mac_fix_bank.cpp
   src/store/vam_file.cpp
   src/store/tseries.cpp
   src/store/vesk_bank.cpp

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fix_bank_writer.h"
 #include "support/kivo_run.h"
 #include "vam_writer.h"
 #include "vesk_writer.h"
@@ -126,6 +127,10 @@ class ModelFolder {
     }
     WriteText(Path("sectors.ttl"), titles);
     WriteVam();
+    if (writeEmptyFixBank) {
+      std::vector<uint8_t> bank = EncodeEmptyFixBank(static_cast<int>(layout.entries.size()));
+      WriteText(Path("fixes.fin"), std::string(bank.begin(), bank.end()));
+    }
     if (macroBank != "none") WriteBank();
     std::string tri;
     for (int s : order) tri += std::to_string(s) + " ";
@@ -202,6 +207,7 @@ class ModelFolder {
   bool stochastic = false;  // draws the investment equation's coefficients
   std::string macroBank = "macro";
   std::string missingVector;  // a model vector left out of the VAM file
+  bool writeEmptyFixBank = true;  // "fixes.fin" without fixes
   std::vector<char> outfix;
   std::vector<int> order;
   std::vector<float> spread;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fix_bank_writer.h"
 #include "vam_writer.h"
 
 std::string MakeTempDir() {
@@ -77,6 +78,8 @@ void WriteMinimalModel(const std::string& dir) {
   std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy(), 0.0f);
   std::string err;
   if (!WriteVamFile(dir + "/model.vam", layout, records, &err)) std::abort();
+  std::vector<uint8_t> bank = EncodeEmptyFixBank(static_cast<int>(layout.entries.size()));
+  WriteFile(dir, "fixes.fin", std::string(bank.begin(), bank.end()));
   WriteFile(dir, "triang.iv", "order\n1 2 3 4 5 6 7 8\n");
   WriteFile(dir, "PCESpread.dat", "spread\n.125 .125 .125 .125 .125 .125 .125 .125\n");
   WriteFile(dir, "lastdata", "out 2000\n");

@@ -1,0 +1,226 @@
+#include "store/fix_bank.h"
+
+#include <cstdio>
+
+#include "base/pauses.h"
+#include "store/bytes.h"
+#include "store/group_home.h"
+#include "store/vam_file.h"
+
+namespace {
+
+bool ReadAll(FILE* f, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (fseek(f, 0, SEEK_SET) != 0) return false;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  return ferror(f) == 0;
+}
+
+}  // namespace
+
+FixBank::FixBank() {
+  bankName = "FixBank";
+}
+
+FixBank::~FixBank() = default;
+
+void FixBank::open(const std::string& name, VamFile& vam) {
+  heads.clear();
+  headCount = 0;
+  fixes.clear();
+  count = 0;
+  indexFile.reset();
+  indexFileName.clear();
+  title.clear();
+  vamFile = nullptr;
+  status = -1;
+  bankName = "FixBank";
+  fileName = name + ".fin";
+
+  int first = static_cast<int>(vam.firstYear);
+  baseYear = static_cast<uint16_t>(first < 1900 ? first + 1900 : first);
+  frequency = 1;
+  periods = static_cast<uint16_t>(static_cast<int>(vam.lastYear - vam.firstYear) + 1);
+
+  indexFile.reset(fopen(fileName.c_str(), "rb"));
+  if (!indexFile) {
+    printf("\r\n Cannot open index file %s\r\nNo bank now assigned\r\n", fileName.c_str());
+    PauseOrSave();
+    return;
+  }
+  vamFile = &vam;
+  std::string why;
+  if (!readBank(&why)) {
+    heads.clear();
+    headCount = 0;
+    fixes.clear();
+    count = 0;
+    vamFile = nullptr;
+    printf("\r\n%s cannot be used: %s.\r\n", fileName.c_str(), why.c_str());
+    printf("\r\nCannot read fix file\r\n");
+    status = -1;
+    PauseOrSave();
+    return;
+  }
+  kind = 'f';
+  status = 1;
+}
+
+// Reads and checks the whole bank; on a fault sets *why to what is wrong and
+// what to do.
+bool FixBank::readBank(std::string* why) {
+  const std::string again = "; make it again with kivo-data fixbank compile";
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(indexFile.get(), &bytes)) {
+    *why = "it cannot be read";
+    return false;
+  }
+  ByteReader r(bytes);
+  uint16_t c = static_cast<uint16_t>(r.I16());
+  int16_t h = r.I16();
+  if (r.failed) {
+    *why = "it ends before its counts" + again;
+    return false;
+  }
+  if (h < 0) {
+    *why = "negative number of head entries" + again;
+    return false;
+  }
+  if (c > kMaxFixes) {
+    *why = "it holds " + std::to_string(c) + " fixes, more than the " + std::to_string(kMaxFixes) +
+           " a bank can hold";
+    return false;
+  }
+  heads.resize(static_cast<size_t>(h));
+  for (auto& e : heads) e = r.I16();
+  if (r.failed) {
+    *why = "it ends inside its head table" + again;
+    return false;
+  }
+  headCount = h;
+  fixes.assign(kMaxFixes, Fix());
+  count = c;
+  if (c == 0) return true;
+  if (h != vamFile->nvecs) {
+    *why = "its head table has " + std::to_string(h) + " entries but " + vamFile->fileName +
+           " has " + std::to_string(vamFile->nvecs) +
+           " directory entries, so its fixes would land on the wrong variables; compile the "
+           "fixes again against " +
+           vamFile->fileName;
+    return false;
+  }
+  for (int i = 0; i < c; ++i) {
+    Fix& f = fixes[static_cast<size_t>(i)];
+    f.next = r.I16();
+    f.isGroup = r.I16();
+    f.word4 = r.I16();
+    f.word6 = r.I16();
+    f.sector = r.I16();
+    f.word10 = r.I16();
+    f.groupName = r.Text(kFixGroupNameSize);
+    f.group = r.I16();
+    f.type = static_cast<char>(r.U8());
+    f.carried = r.Text(15);
+    f.options = r.Text(kFixOptionsSize);
+    f.fromYear = r.I16();
+    f.toYear = r.I16();
+    f.textLength = r.I16();
+    f.textOffset = r.I32();
+    if (r.failed) {
+      *why = "it ends inside fix record " + std::to_string(i + 1) + again;
+      return false;
+    }
+  }
+  // Every chain must stay inside the bank and end: a fix is reached once.
+  std::vector<bool> reached(c, false);
+  for (int16_t start : heads) {
+    for (int i = start; i >= 0; i = fixes[static_cast<size_t>(i)].next) {
+      if (i >= c) {
+        *why = "a chain of fixes points to fix " + std::to_string(i + 1) + " of " +
+               std::to_string(c) + again;
+        return false;
+      }
+      if (reached[static_cast<size_t>(i)]) {
+        *why = "fix " + std::to_string(i + 1) + " is reached twice along the chains" + again;
+        return false;
+      }
+      reached[static_cast<size_t>(i)] = true;
+    }
+  }
+  const size_t textStart = 4 + 2 * static_cast<size_t>(h) + 88 * static_cast<size_t>(c);
+  int64_t offset = 0;
+  for (int i = 0; i < c; ++i) {
+    Fix& f = fixes[static_cast<size_t>(i)];
+    if (f.textLength <= 0) continue;
+    f.textOffset = static_cast<int32_t>(offset);
+    offset += f.textLength;
+    size_t at = textStart + static_cast<size_t>(f.textOffset);
+    if (at + static_cast<size_t>(f.textLength) > bytes.size()) {
+      *why = "the text of fix " + std::to_string(i + 1) + " runs past the end of the file" + again;
+      return false;
+    }
+    r.Seek(at);
+    f.text = r.Text(static_cast<size_t>(f.textLength));
+    f.hasText = true;
+  }
+  return true;
+}
+
+const char* FixBank::fixText(int i) const {
+  if (i < 0 || i >= count) return nullptr;
+  const Fix& f = fixes[static_cast<size_t>(i)];
+  return f.hasText ? f.text.c_str() : nullptr;
+}
+
+int16_t FixBank::startYear(int i) const {
+  if (i < 0 || i >= count) return -1;
+  return fixes[static_cast<size_t>(i)].fromYear;
+}
+
+int FixBank::fixValueIn(int i, int16_t year, float* value) const {
+  if (vamFile == nullptr || i < 0 || i >= count) return -1;
+  return vamFile->GetVecElement("fix", static_cast<int16_t>(i + 1), year, value);
+}
+
+bool FixBank::hasOption(const Fix& fix, char letter) {
+  return letter != 0 && fix.options.find(letter) != std::string::npos;
+}
+
+void FixBank::resolveGroups(const GroupHome& groups) {
+  for (int i = 0; i < count; ++i) {
+    Fix& f = fixes[static_cast<size_t>(i)];
+    if (f.isGroup == 0) {
+      f.group = -1;
+      continue;
+    }
+    int found = groups.find(f.groupName);
+    if (found >= 0) {
+      f.group = static_cast<int16_t>(found);
+    } else {
+      printf("Cannot find group %s.\n", f.groupName.c_str());
+    }
+  }
+}
+
+int16_t FixBank::head(int d) const {
+  return d >= 0 && d < headCount ? heads[static_cast<size_t>(d)] : -1;
+}
+
+int16_t FixBank::getBaseYear() {
+  return static_cast<int16_t>(baseYear);
+}
+
+int FixBank::readSeries(const std::string&, std::vector<float>&, int16_t) {
+  return 0;
+}
+
+int FixBank::listNames(FILE*, const std::string&, int) {
+  return 0;
+}
+
+const char* FixBank::setName(const std::string& text) {
+  title = text;
+  return title.c_str();
+}
