@@ -207,6 +207,7 @@ class ModelFolder {
   bool stochastic = false;  // draws the investment equation's coefficients
   std::string macroBank = "macro";
   std::string missingVector;  // a model vector left out of the VAM file
+  std::string macroFixBank = "none";
   bool writeEmptyFixBank = true;  // "fixes.fin" without fixes
   std::vector<char> outfix;
   std::vector<int> order;
@@ -231,7 +232,7 @@ class ModelFolder {
     line("Unused", "0");
     line("Use data", std::string(1, useData));
     line("Fix bank", "fixes");
-    line("Macro fix bank", "none");
+    line("Macro fix bank", macroFixBank);
     line("VAM file", "model");
     line("Macro bank", macroBank);
     line("Unused", "32000");

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fix_bank_writer.h"
+#include "groups_writer.h"
+#include "mac_fix_bank_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 #include "support/seed_corpus.h"
@@ -64,6 +67,41 @@ TEST(StoreSeeds, CorporaAreTheWritersOutput) {
   ExpectSeed("lastdata", "basic", SeedText("out 2003\nFM 2001\n"));
   ExpectSeed("lastdata", "unknown_and_blank", SeedText("nosuch 1999\n\nout\n  lag 2002 extra\n"));
   ExpectSeed("lastdata", "long", SeedText(std::string(300, 'x') + " 2000\nout 1995\n"));
+}
+
+TEST(StoreSeeds, FixBankCorporaAreTheWritersOutput) {
+  FixBankRecord sector;
+  sector.sector = 2;
+  sector.group = -1;
+  sector.type = 'm';
+  sector.fromYear = 2001;
+  sector.toYear = 2002;
+  sector.next = 1;
+  FixBankRecord group = sector;
+  group.isGroup = 1;
+  group.groupName = "goods";
+  group.type = 'e';
+  group.options = "s";
+  group.next = -1;
+  group.text = "pce1 * 2";
+  CheckSeed("fix_bank", "empty", EncodeEmptyFixBank(3));
+  CheckSeed("fix_bank", "chain", EncodeFixBank({0, -1, -1}, {sector, group}));
+
+  CheckSeed("groups", "empty", EncodeGroups({}));
+  CheckSeed("groups", "two", EncodeGroups({{"goods", {1, 2, 3}}, {"energy", {2, 4}}}));
+
+  MacroFixBankImage bank;
+  bank.baseYear = 95;
+  bank.periods = 6;
+  bank.fixes = {{"invtot", 'm', 1996, {1, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f}, ""},
+                {"gdp", 'e', 1997, {}, "gdp * fixval"},
+                {"pcetot", 'r', 1998, {0.5f, 1997}, ""}};
+  std::vector<uint8_t> ind = MacroFixIndexBytes(bank), bnk = MacroFixBankBytes(bank);
+  ByteWriter w;
+  w.I16(static_cast<int16_t>(ind.size()));
+  w.bytes.insert(w.bytes.end(), ind.begin(), ind.end());
+  w.bytes.insert(w.bytes.end(), bnk.begin(), bnk.end());
+  CheckSeed("mac_fix_bank", "three", w.bytes);
 }
 
 }  // namespace
