@@ -99,6 +99,13 @@ bool FixBank::readBank(std::string* why) {
     *why = "it ends inside its head table" + again;
     return false;
   }
+  for (int16_t start : heads) {
+    if (start >= static_cast<int>(c)) {
+      *why = "a chain of fixes points to fix " + std::to_string(start + 1) + " of " +
+             std::to_string(c) + again;
+      return false;
+    }
+  }
   headCount = h;
   fixes.assign(kMaxFixes, Fix());
   count = c;

@@ -165,6 +165,8 @@ TEST_F(FixBankTest, DamagedBanksAreRefusedWhole) {
        "a chain of fixes points to fix 6 of 1"},
       {"a head beyond the fixes", EncodeFixBank({-1, 2, -1}, {Sector(1, 'm', 2000, 2001)}),
        "a chain of fixes points to fix 3 of 1"},
+      {"a head in a bank without fixes", EncodeFixBank({-1, 0, -1}, {}),
+       "a chain of fixes points to fix 1 of 0"},
       {"a text cut short", longText, "the text of fix 4 runs past the end of the file"},
   };
   for (const Case& c : cases) {
