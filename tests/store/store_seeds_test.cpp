@@ -84,11 +84,11 @@ TEST(StoreSeeds, FixBankCorporaAreTheWritersOutput) {
   group.options = "s";
   group.next = -1;
   group.text = "pce1 * 2";
-  CheckSeed("fix_bank", "empty", EncodeEmptyFixBank(3));
-  CheckSeed("fix_bank", "chain", EncodeFixBank({0, -1, -1}, {sector, group}));
+  ExpectSeed("fix_bank", "empty", EncodeEmptyFixBank(3));
+  ExpectSeed("fix_bank", "chain", EncodeFixBank({0, -1, -1}, {sector, group}));
 
-  CheckSeed("groups", "empty", EncodeGroups({}));
-  CheckSeed("groups", "two", EncodeGroups({{"goods", {1, 2, 3}}, {"energy", {2, 4}}}));
+  ExpectSeed("groups", "empty", EncodeGroups({}));
+  ExpectSeed("groups", "two", EncodeGroups({{"goods", {1, 2, 3}}, {"energy", {2, 4}}}));
 
   MacroFixBankImage bank;
   bank.baseYear = 95;
@@ -101,7 +101,7 @@ TEST(StoreSeeds, FixBankCorporaAreTheWritersOutput) {
   w.I16(static_cast<int16_t>(ind.size()));
   w.bytes.insert(w.bytes.end(), ind.begin(), ind.end());
   w.bytes.insert(w.bytes.end(), bnk.begin(), bnk.end());
-  CheckSeed("mac_fix_bank", "three", w.bytes);
+  ExpectSeed("mac_fix_bank", "three", w.bytes);
 }
 
 }  // namespace
