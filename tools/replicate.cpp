@@ -128,20 +128,48 @@ Prepared Replicator::Prepare(long k) {
     Fail(k, "cannot make the folder " + folder + ": " + std::strerror(errno));
     return Prepared::kFailed;
   }
-  PendingFiles files;
-  for (const InputFile& input : inputs_) files.Add(folder + "/" + input.name, input.bytes);
-  std::string err;
-  if (!files.Commit(&err)) {
-    Fail(k, err);
-    return Prepared::kFailed;
-  }
   return Prepared::kReady;
 }
 
-// Starts kivo in the replication's folder: standard input from /dev/null,
-// output and errors into kivo.log, in a session of its own so that it has no
-// controlling terminal (its console messages go to the log as well, and a key
-// typed at the terminal never reaches it).
+// Writes the run's inputs into the replication's folder, straight to their
+// names: the folder counts as complete only once its marker is written, and a
+// folder without one is filled afresh, so a write cut short leaves nothing
+// that could be taken for a result. Returns false with *err.
+bool WriteInputs(const std::string& folder, const std::vector<InputFile>& inputs,
+                 std::string* err) {
+  for (const InputFile& input : inputs) {
+    const std::string path = folder + "/" + input.name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+      *err = "cannot create " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    size_t done = 0;
+    while (done < input.bytes.size()) {
+      ssize_t n = write(fd, input.bytes.data() + done, input.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 || done != input.bytes.size()) {
+      *err = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Exit statuses of the child before kivo runs (kivo's own are 0 to 9, 130 and 143).
+constexpr int kInputsNotWritten = 125;
+constexpr int kNotStarted = 127;
+
+// Starts a child that fills the replication's folder with the inputs and runs
+// kivo there: standard input from /dev/null, output and errors into kivo.log,
+// in a session of its own so that it has no controlling terminal (its console
+// messages go to the log as well, and a key typed at the terminal never
+// reaches it). The copying happens in the child, so that many folders are
+// filled at once. This program has one thread, so the child may run ordinary
+// code before exec.
 pid_t Replicator::Start(long k) {
   const std::string folder = Folder(k);
   const std::string seed = std::to_string(Seed(k));
@@ -149,25 +177,34 @@ pid_t Replicator::Start(long k) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  static const char kExecFailed[] = "kivo-data replicate: the kivo program could not be started\n";
 
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid != 0) return pid;
-  // In the child only async-signal-safe calls until exec.
   setsid();
-  if (chdir(folder.c_str()) != 0) _exit(127);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  if (chdir(folder.c_str()) != 0) _exit(kInputsNotWritten);
   int in = open("/dev/null", O_RDONLY);
   int log = open("kivo.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || log < 0) _exit(127);
+  if (in < 0 || log < 0) _exit(kInputsNotWritten);
   dup2(in, 0);
   dup2(log, 1);
   dup2(log, 2);
   close(in);
   close(log);
+  std::string err;
+  if (!WriteInputs(".", inputs_, &err)) {
+    err = "kivo-data replicate: " + err + "\n";
+    ssize_t ignored = write(2, err.data(), err.size());
+    (void)ignored;
+    _exit(kInputsNotWritten);
+  }
   execv(argv[0], argv.data());
+  static const char kExecFailed[] = "kivo-data replicate: the kivo program could not be started\n";
   ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
   (void)ignored;
-  _exit(127);
+  _exit(kNotStarted);
 }
 
 void Replicator::Finish(long k, int waitStatus) {
@@ -179,6 +216,14 @@ void Replicator::Finish(long k, int waitStatus) {
     return;
   }
   int status = WEXITSTATUS(waitStatus);
+  if (status == kInputsNotWritten) {
+    Fail(k, "the run's inputs could not be written into its folder; " + where);
+    return;
+  }
+  if (status == kNotStarted) {
+    Fail(k, "kivo could not be started; " + where);
+    return;
+  }
   if (status != 0) {
     Fail(k, "kivo ended with status " + std::to_string(status) + "; " + where);
     return;
