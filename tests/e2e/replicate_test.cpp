@@ -1,11 +1,14 @@
 // Seeded runs and replications of the sample model with drawn coefficients:
 // kivo --seed, kivo-data replicate (locally, through GNU parallel, after a
 // failure) and kivo-data summarize.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -214,6 +217,53 @@ TEST_F(Replications, FailureIsReportedAndRerunFinishesIt) {
   r = Replicate(out, {"--runs", "3", "--seed", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("3 complete (2 already were), 0 failed"), std::string::npos) << r.out;
+}
+
+TEST_F(Replications, FolderThatCannotTakeTheInputsFails) {
+  const std::string out = dir_ + "/out";
+  fs::create_directories(out + "/rep-0001/heart.dat");  // a folder where a file must go
+  DataToolResult r = Replicate(out, {"--runs", "2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("replication 1 (seed 1) failed: the run's inputs could not be written "
+                       "into its folder; folder " +
+                       out + "/rep-0001"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(ReadFileText(out + "/rep-0001/kivo.log").find("cannot create ./heart.dat"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(out + "/rep-0002/replication.done"));
+}
+
+TEST_F(Replications, TermStopsTheRunningReplications) {
+  // A kivo that would run for a minute.
+  const std::string slow = dir_ + "/slow-kivo";
+  WriteFile(dir_, "slow-kivo", "#!/bin/sh\nexec sleep 60\n");
+  chmod(slow.c_str(), 0755);
+  const std::string out = dir_ + "/out";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(KIVO_DATA_BIN, KIVO_DATA_BIN, "replicate", RunDir().c_str(), "--runs", "3", "--jobs", "2",
+          "--out", out.c_str(), "--kivo", slow.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until both children have started, then stop the command.
+  for (int i = 0; i < 500 && !(fs::exists(out + "/rep-0002/kivo.log") &&
+                               fs::exists(out + "/rep-0001/kivo.log"));
+       ++i)
+    usleep(10000);
+  usleep(100000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_FALSE(fs::exists(out + "/rep-0001/replication.done"));
+  EXPECT_FALSE(fs::exists(out + "/rep-0003"));  // never started
 }
 
 TEST_F(Replications, RefusedRequests) {
