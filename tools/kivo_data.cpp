@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "model_generator.h"
 #include "replication_commands.h"
+#include "sector_titles.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -176,6 +177,50 @@ int ParseIndex(const Command& c, const std::string& spec, const std::string& tex
   return kOk;
 }
 
+// The show table: a line per year from..to; `first` is the year of each
+// column's first value (the year before `from` when there is one and growth
+// rates are asked for). With `growth` each value is the percent change from
+// the year before.
+int PrintShowTable(const Invocation& inv, int first, int from, int to,
+                   const std::vector<ShowColumn>& columns) {
+  int decimals;
+  if (Decimals(inv, &decimals) != kOk) return kUsage;
+  const bool growth = inv.has("growth");
+  if (growth && decimals < 0) decimals = 1;
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
+  for (const ShowColumn& col : columns) rows[0].push_back(col.heading + (growth ? " %" : ""));
+  for (int y = from; y <= to; ++y) {
+    std::vector<std::string> row = {std::to_string(y)};
+    for (const ShowColumn& col : columns) {
+      size_t at = static_cast<size_t>(y - first);
+      float v = col.values[at];
+      if (growth) {
+        float before = y > first ? col.values[at - 1] : kMissingValue;
+        bool none = IsMissingValue(v) || IsMissingValue(before) || before == 0;
+        row.push_back(none ? "-" : TableNumber((v / double{before} - 1) * 100, decimals));
+        continue;
+      }
+      row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
+    }
+    rows.push_back(std::move(row));
+  }
+  std::printf("%s", FormatTable(rows).c_str());
+  return kOk;
+}
+
+// The sector titles for a show table: from --sectors, else from the
+// "sectors.ttl" beside `file` when there is one, else none.
+int ShowSectors(const Invocation& inv, const std::string& file, std::vector<SectorTitle>* titles) {
+  std::string err;
+  if (inv.has("sectors")) {
+    if (!ReadSectorTitles(inv.get("sectors"), titles, &err)) return Failure("--sectors: " + err);
+    return kOk;
+  }
+  const std::string beside = SectorTitlesBeside(file);
+  if (FileExists(beside) && !ReadSectorTitles(beside, titles, &err)) return Failure(err);
+  return kOk;
+}
+
 int VamShow(const Invocation& inv) {
   const Command& c = *inv.command;
   const std::string path = VamPath(inv.args[0]);
@@ -185,6 +230,22 @@ int VamShow(const Invocation& inv) {
   int from, to, decimals;
   if (YearRange(inv, image.firstYear(), image.lastYear(), &from, &to) != kOk) return kUsage;
   if (Decimals(inv, &decimals) != kOk) return kUsage;
+  const int first = inv.has("growth") && from > image.firstYear() ? from - 1 : from;
+  std::vector<SectorTitle> titles;
+  if (int status = ShowSectors(inv, path, &titles); status != kOk) return status;
+  // Element k (from 1) of a line of `count` values: its sector's name when
+  // the line has one value per sector, else its number.
+  auto label = [&](int count, long k) {
+    return titles.size() == static_cast<size_t>(count) ? titles[static_cast<size_t>(k - 1)].name
+                                                       : std::to_string(k);
+  };
+  // K of NAME:K, a number or a sector's name.
+  auto index = [&](const std::string& spec, const std::string& text, int count, long* k) {
+    if (titles.size() != static_cast<size_t>(count)) return ParseIndex(c, spec, text, count, k);
+    if ((*k = FindSector(titles, text)) > 0 || ParseInteger(text, 1, count, k)) return kOk;
+    return UsageError(c, "in " + spec + ": " + text + " is neither a number from 1 to " +
+                             std::to_string(count) + " nor the name of a sector");
+  };
   VeskBankImage companion;
   bool haveCompanion = false;
   const std::string companionBase = CompanionBase(path);
@@ -218,7 +279,7 @@ int VamShow(const Invocation& inv) {
             (haveCompanion ? " and " + companionBase + ".bnk no series of that name" : ""));
       ShowColumn col{parts[0], {}};
       const VeskSeriesImage& series = companion.series[static_cast<size_t>(s)];
-      for (int y = from; y <= to; ++y) {
+      for (int y = first; y <= to; ++y) {
         size_t at = static_cast<size_t>(y - companion.baseYear);
         col.values.push_back(y >= companion.baseYear && at < series.values.size()
                                  ? series.values[at]
@@ -237,14 +298,14 @@ int VamShow(const Invocation& inv) {
     };
     auto addColumn = [&](const std::string& heading, int line, int k) {
       ShowColumn col{heading, {}};
-      for (int y = from; y <= to; ++y) col.values.push_back(value(y, line, k));
+      for (int y = first; y <= to; ++y) col.values.push_back(value(y, line, k));
       columns.push_back(std::move(col));
     };
     if (parts.size() == 2 && parts[1] == "sum") {
       if (shape.matrix)
         return UsageError(c, e.name + " is a matrix: :sum adds a vector's elements");
       ShowColumn col{spec, {}};
-      for (int y = from; y <= to; ++y) {
+      for (int y = first; y <= to; ++y) {
         double s = 0;
         for (int k = 0; k < shape.width; ++k) s += value(y, 1, k);
         col.values.push_back(y < shape.firstYear || y > shape.lastYear ? kMissingValue
@@ -258,40 +319,30 @@ int VamShow(const Invocation& inv) {
         return UsageError(c, e.name + " is a vector: give " + e.name + " or " + e.name + ":K");
       if (parts.size() == 1) {
         for (int k = 1; k <= shape.width; ++k)
-          addColumn(e.name + ":" + std::to_string(k), 1, k - 1);
+          addColumn(e.name + ":" + label(shape.width, k), 1, k - 1);
         continue;
       }
       long k;
-      if (ParseIndex(c, spec, parts[1], shape.width, &k) != kOk) return kUsage;
-      addColumn(spec, 1, static_cast<int>(k - 1));
+      if (index(spec, parts[1], shape.width, &k) != kOk) return kUsage;
+      addColumn(e.name + ":" + label(shape.width, k), 1, static_cast<int>(k - 1));
       continue;
     }
     if (parts.size() == 1)
       return UsageError(c, e.name + " is a matrix: give a row (" + e.name + ":1) or an element (" +
                                e.name + ":1:2)");
     long r;
-    if (ParseIndex(c, spec, parts[1], shape.lines, &r) != kOk) return kUsage;
+    if (index(spec, parts[1], shape.lines, &r) != kOk) return kUsage;
+    const std::string row = e.name + ":" + label(shape.lines, r) + ":";
     if (parts.size() == 2) {
       for (int k = 1; k <= shape.width; ++k)
-        addColumn(e.name + ":" + parts[1] + ":" + std::to_string(k), static_cast<int>(r), k - 1);
+        addColumn(row + label(shape.width, k), static_cast<int>(r), k - 1);
       continue;
     }
     long k;
-    if (ParseIndex(c, spec, parts[2], shape.width, &k) != kOk) return kUsage;
-    addColumn(spec, static_cast<int>(r), static_cast<int>(k - 1));
+    if (index(spec, parts[2], shape.width, &k) != kOk) return kUsage;
+    addColumn(row + label(shape.width, k), static_cast<int>(r), static_cast<int>(k - 1));
   }
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
-  for (const ShowColumn& col : columns) rows[0].push_back(col.heading);
-  for (int y = from; y <= to; ++y) {
-    std::vector<std::string> row = {std::to_string(y)};
-    for (const ShowColumn& col : columns) {
-      float v = col.values[static_cast<size_t>(y - from)];
-      row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
-    }
-    rows.push_back(std::move(row));
-  }
-  std::printf("%s", FormatTable(rows).c_str());
-  return kOk;
+  return PrintShowTable(inv, first, from, to, columns);
 }
 
 int VamExport(const Invocation& inv) {
@@ -386,26 +437,23 @@ int BankShow(const Invocation& inv) {
   VeskBankImage bank;
   std::string err;
   if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
-  int from, to, decimals;
+  int from, to;
   int last = bank.baseYear + (bank.periods > 0 ? bank.periods : 1) - 1;
   if (YearRange(inv, bank.baseYear, last, &from, &to) != kOk) return kUsage;
-  if (Decimals(inv, &decimals) != kOk) return kUsage;
+  const int first = inv.has("growth") && from > bank.baseYear ? from - 1 : from;
   std::vector<int> series;
   if (int status = SeriesArguments(inv, bank, base, &series); status != kOk) return status;
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year"});
-  for (int s : series) rows[0].push_back(bank.series[static_cast<size_t>(s)].name);
-  for (int y = from; y <= to; ++y) {
-    std::vector<std::string> row = {std::to_string(y)};
-    for (int s : series) {
-      const std::vector<float>& values = bank.series[static_cast<size_t>(s)].values;
+  std::vector<ShowColumn> columns;
+  for (int s : series) {
+    const VeskSeriesImage& image = bank.series[static_cast<size_t>(s)];
+    ShowColumn col{image.name, {}};
+    for (int y = first; y <= to; ++y) {
       size_t at = static_cast<size_t>(y - bank.baseYear);
-      float v = at < values.size() ? values[at] : kMissingValue;
-      row.push_back(IsMissingValue(v) ? "-" : TableNumber(v, decimals));
+      col.values.push_back(at < image.values.size() ? image.values[at] : kMissingValue);
     }
-    rows.push_back(std::move(row));
+    columns.push_back(std::move(col));
   }
-  std::printf("%s", FormatTable(rows).c_str());
-  return kOk;
+  return PrintShowTable(inv, first, from, to, columns);
 }
 
 int BankExport(const Invocation& inv) {
@@ -481,7 +529,7 @@ const std::vector<Command>& Commands() {
       {"vam", "list", "FILE", "List the directory of a VAM file.", "", {}, 1, 1, VamList},
       {"vam",
        "show",
-       "FILE WHAT... [--from YEAR] [--to YEAR] [--decimals N]",
+       "FILE WHAT... [--from YEAR] [--to YEAR] [--decimals N] [--growth] [--sectors FILE]",
        "Show values of a VAM file by year as a table.",
        "\nWHAT is one of\n"
        "  NAME        every element of a vector, or a series of the companion bank\n"
@@ -489,8 +537,11 @@ const std::vector<Command>& Commands() {
        "  NAME:K      element K of a vector, or row K of a matrix\n"
        "  NAME:R:C    row R, column C of a matrix\n"
        "  NAME:sum    the sum of a vector's elements\n"
-       "Missing values show as '-'. Without --decimals six significant digits are shown.\n",
-       {{"from", true}, {"to", true}, {"decimals", true}},
+       "Missing values show as '-'. Without --decimals six significant digits are shown.\n"
+       "A vector with one element per sector is labelled with the sector names of\n"
+       "--sectors FILE or of the sectors.ttl beside FILE; K may then be a name too.\n"
+       "--growth shows the percent change from the year before (one decimal).\n",
+       {{"from", true}, {"to", true}, {"decimals", true}, {"growth", false}, {"sectors", true}},
        2,
        ~size_t{0},
        VamShow},
@@ -528,10 +579,11 @@ const std::vector<Command>& Commands() {
       {"bank", "list", "NAME", "List the series of a Vesk bank.", "", {}, 1, 1, BankList},
       {"bank",
        "show",
-       "NAME SERIES... [--from YEAR] [--to YEAR] [--decimals N]",
+       "NAME SERIES... [--from YEAR] [--to YEAR] [--decimals N] [--growth]",
        "Show series of a Vesk bank by year as a table.",
-       "\nMissing values show as '-'. Without --decimals six significant digits are shown.\n",
-       {{"from", true}, {"to", true}, {"decimals", true}},
+       "\nMissing values show as '-'. Without --decimals six significant digits are shown.\n"
+       "--growth shows the percent change from the year before (one decimal).\n",
+       {{"from", true}, {"to", true}, {"decimals", true}, {"growth", false}},
        2,
        ~size_t{0},
        BankShow},

@@ -13,6 +13,7 @@ list(APPEND KIVO_WRITER_SOURCES
   replicate.cpp
   replication_commands.cpp
   run_folder.cpp
+  sector_titles.cpp
   summarize.cpp
   svg_chart.cpp
   text_table.cpp
