@@ -87,6 +87,5 @@ else
   printf '%s\n' "$messages" | awk '!seen[$0]++' | head -n 5 | sed 's/^/  /'
 fi
 echo
-echo "Results $run_first-$run_last, forecast year $forecast (billions at base-year prices;"
-echo "out:sum is total output):"
-"$data" vam show "$vam" gdp pcetot invtot imtot out:sum --decimals 1 --from "$run_first" --to "$run_last"
+# The results table: GDP with its components by year, the forecast years marked.
+"$data" results . --decimals 1

@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "model_generator.h"
 #include "replication_commands.h"
+#include "results_command.h"
 #include "sector_titles.h"
 #include "text_table.h"
 #include "vam_image.h"
@@ -663,6 +664,7 @@ const std::vector<Command>& Commands() {
        1,
        1,
        SummarizeCommand},
+      ResultsCommand(),
   };
   return commands;
 }

@@ -12,7 +12,10 @@ list(APPEND KIVO_WRITER_SOURCES
   model_generator.cpp
   replicate.cpp
   replication_commands.cpp
+  results_command.cpp
   run_folder.cpp
+  run_outputs.cpp
+  run_results.cpp
   sector_titles.cpp
   summarize.cpp
   svg_chart.cpp

@@ -1,0 +1,169 @@
+#include "run_outputs.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "bank_image.h"
+#include "csv.h"
+#include "file_util.h"
+
+namespace {
+
+constexpr int kConfigLines = 16;
+
+std::string Trimmed(const std::string& text) {
+  size_t b = text.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = text.find_last_not_of(" \t\r");
+  return text.substr(b, e - b + 1);
+}
+
+std::string InFolder(const std::string& dir, const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  return dir + "/" + name;
+}
+
+// A year of the configuration: its leading digits.
+bool ConfigYear(const RunFolder& run, int line, int* year, std::string* err) {
+  long value = 0;
+  std::string text = run.settings[static_cast<size_t>(line - 1)].second;
+  size_t digits = text.find_first_not_of("0123456789");
+  if (!ParseInteger(text.substr(0, digits), 1000, 9999, &value)) {
+    *err = Located(run.configPath, line, 1, "'" + text + "' is not a year; give four digits");
+    return false;
+  }
+  *year = static_cast<int>(value);
+  return true;
+}
+
+// The year of out in "lastdata", else the latest year there; 0 without any.
+int LastDataYear(const std::string& path) {
+  std::string text, err;
+  if (!ReadWholeFile(path, &text, &err)) return 0;
+  std::istringstream lines(text);
+  std::string line;
+  int latest = 0, out = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    int year = 0;
+    if (!(fields >> name >> year)) continue;
+    if (year < 25) year += 2000;
+    if (year < 1900) year += 1900;
+    if (name == "out") out = year;
+    latest = std::max(latest, year);
+  }
+  return out ? out : latest;
+}
+
+std::vector<double> Missing(std::vector<double> v) {
+  for (double& x : v)
+    if (IsMissingValue(static_cast<float>(x))) x = NAN;
+  return v;
+}
+
+}  // namespace
+
+bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder* run,
+                   std::string* err) {
+  run->dir = dir;
+  run->configPath = InFolder(dir, config);
+  std::string text;
+  if (!ReadWholeFile(run->configPath, &text, err)) {
+    *err += "; give the run folder (the folder kivo ran in) or --config FILE";
+    return false;
+  }
+  std::istringstream lines(text);
+  std::string line;
+  while (static_cast<int>(run->settings.size()) < kConfigLines && std::getline(lines, line)) {
+    size_t semi = line.find(';');
+    if (semi == std::string::npos) {
+      *err = Located(run->configPath, static_cast<int>(run->settings.size()) + 1, 1,
+                     "the line has no ';' between its label and its value");
+      return false;
+    }
+    run->settings.emplace_back(Trimmed(line.substr(0, semi)), Trimmed(line.substr(semi + 1)));
+  }
+  if (static_cast<int>(run->settings.size()) < kConfigLines) {
+    *err = Located(run->configPath, static_cast<int>(run->settings.size()) + 1, 1,
+                   "the configuration ends early; it has 16 lines");
+    return false;
+  }
+  run->title = run->settings[0].second;
+  if (!ConfigYear(*run, 2, &run->firstYear, err) || !ConfigYear(*run, 3, &run->lastYear, err) ||
+      !ConfigYear(*run, 4, &run->forecastYear, err))
+    return false;
+  if (run->lastYear < run->firstYear) {
+    *err = Located(run->configPath, 3, 1, "the last year is before the first year");
+    return false;
+  }
+  std::string vam = run->settings[8].second;
+  if (vam.find('.') == std::string::npos) vam += ".vam";
+  run->vamPath = InFolder(dir, vam);
+  if (!ReadVamImage(run->vamPath, &run->vam, err, false)) return false;
+  if (run->firstYear < run->vam.firstYear() || run->lastYear > run->vam.lastYear()) {
+    *err = Located(run->configPath, 2, 1,
+                   "the run's years " + std::to_string(run->firstYear) + "-" +
+                       std::to_string(run->lastYear) + " are not all in " + run->vamPath + " (" +
+                       std::to_string(run->vam.firstYear()) + "-" +
+                       std::to_string(run->vam.lastYear()) + ")");
+    return false;
+  }
+  const std::string bank = run->settings[9].second;
+  if (bank != "none") {
+    run->bankPath = InFolder(dir, BankBaseName(bank));
+    if (!ReadVeskBankImage(run->bankPath, &run->bank, err)) return false;
+  }
+  const std::string titles = InFolder(dir, "sectors.ttl");
+  if (FileExists(titles) && !ReadSectorTitles(titles, &run->sectors, err)) return false;
+  run->lastDataYear = LastDataYear(InFolder(dir, "lastdata"));
+  if (run->lastDataYear == 0) run->lastDataYear = run->forecastYear - 1;
+  return true;
+}
+
+std::vector<double> RunFolder::Series(const std::string& name) const {
+  int s = bankPath.empty() ? -1 : FindSeries(bank, name);
+  if (s < 0) return {};
+  const std::vector<float>& values = bank.series[static_cast<size_t>(s)].values;
+  std::vector<double> out;
+  for (int y = firstYear; y <= lastYear; ++y) {
+    int at = y - bank.baseYear;
+    out.push_back(at >= 0 && at < static_cast<int>(values.size()) ? values[static_cast<size_t>(at)]
+                                                                  : kMissingValue);
+  }
+  return Missing(std::move(out));
+}
+
+int RunFolder::VectorLength(const std::string& name) const {
+  int entry = vam.layout.find(name);
+  EntryShape shape;
+  if (entry < 0 || !vam.shape(entry, &shape) || shape.matrix) return 0;
+  return shape.width;
+}
+
+std::vector<double> RunFolder::Element(const std::string& name, int k) const {
+  int entry = vam.layout.find(name);
+  if (k < 1 || k > VectorLength(name)) return {};
+  std::vector<double> out;
+  for (int y = firstYear; y <= lastYear; ++y) out.push_back(vam.values(entry, y, 1)[k - 1]);
+  return Missing(std::move(out));
+}
+
+std::vector<double> RunFolder::Sum(const std::string& name) const {
+  int n = VectorLength(name);
+  if (n == 0) return {};
+  int entry = vam.layout.find(name);
+  std::vector<double> out;
+  for (int y = firstYear; y <= lastYear; ++y) {
+    const float* v = vam.values(entry, y, 1);
+    double s = 0;
+    for (int k = 0; k < n; ++k) s += v[k];
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string RunFolder::ElementName(int count, int k) const {
+  if (sectors.size() == static_cast<size_t>(count)) return sectors[static_cast<size_t>(k - 1)].name;
+  return std::to_string(k);
+}

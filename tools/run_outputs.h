@@ -1,0 +1,51 @@
+// A Kivo run folder as the data tool's report and comparison read it: the run
+// configuration, the sector titles, the last-data years, the VAM file and the
+// macro bank it names. Nothing in the folder is written.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sector_titles.h"
+#include "vam_image.h"
+#include "vesk_writer.h"
+
+struct RunFolder {
+  std::string dir;
+  std::string configPath;
+  // The configuration's lines as label and value, in file order.
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::string title;
+  int firstYear = 0;
+  int lastYear = 0;
+  int forecastYear = 0;
+  // The last year of data: that of out in "lastdata", else the latest there,
+  // else the year before the forecast year.
+  int lastDataYear = 0;
+  std::vector<SectorTitle> sectors;  // empty without "sectors.ttl"
+  std::string vamPath;
+  VamImage vam;
+  std::string bankPath;  // empty for a macro bank "none"
+  VeskBankImage bank;
+
+  int years() const { return lastYear - firstYear + 1; }
+  // A macro series over the run's years, NaN where it is missing or absent;
+  // empty when the bank has no such series.
+  std::vector<double> Series(const std::string& name) const;
+  // Element k (from 1) of the vector `name` over the run's years; empty when
+  // the VAM file has no such vector.
+  std::vector<double> Element(const std::string& name, int k) const;
+  // The sum of the vector's elements over the run's years; empty as above.
+  std::vector<double> Sum(const std::string& name) const;
+  // The number of elements of the vector `name`, 0 when it is not one.
+  int VectorLength(const std::string& name) const;
+  // The name of element k of a vector with `count` elements: its sector's
+  // name when there is one per element, else "K".
+  std::string ElementName(int count, int k) const;
+};
+
+// Reads the run folder `dir` with its configuration `config` (relative to the
+// folder); false with *err naming the file, line and what to do.
+bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder* run,
+                   std::string* err);

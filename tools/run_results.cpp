@@ -1,0 +1,90 @@
+#include "run_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void AddLine(ResultGroup* group, std::string key, std::string label, std::vector<double> values) {
+  if (!values.empty())
+    group->lines.push_back({std::move(key), std::move(label), std::move(values)});
+}
+
+}  // namespace
+
+ResultGroup GdpAccounts(const RunFolder& run) {
+  ResultGroup g{"GDP and its components", "billions at base-year prices", {}};
+  std::vector<double> fd = run.Sum("fd"), im = run.Sum("im");
+  std::vector<double> gdp;
+  for (size_t i = 0; i < fd.size() && i < im.size(); ++i) gdp.push_back(fd[i] - im[i]);
+  AddLine(&g, "gdp", "GDP", gdp);
+  AddLine(&g, "pce:sum", "consumption", run.Sum("pce"));
+  AddLine(&g, "inv:sum", "investment", run.Sum("inv"));
+  AddLine(&g, "gov:sum", "government", run.Sum("gov"));
+  AddLine(&g, "ex:sum", "exports", run.Sum("ex"));
+  AddLine(&g, "im:sum", "imports", im);
+  return g;
+}
+
+ResultGroup IncomeAndSaving(const RunFolder& run) {
+  ResultGroup g{"Disposable income and saving", "billions at base-year prices", {}};
+  AddLine(&g, "pdisinc", "disposable income", run.Series("pdisinc"));
+  AddLine(&g, "psav", "personal saving", run.Series("psav"));
+  AddLine(&g, "gsav", "government saving", run.Series("gsav"));
+  AddLine(&g, "bsav", "business saving", run.Series("bsav"));
+  AddLine(&g, "RoWsav", "rest-of-world saving", run.Series("RoWsav"));
+  return g;
+}
+
+ResultGroup CapitalStock(const RunFolder& run) {
+  ResultGroup g{"Capital stock and investment", "billions at base-year prices", {}};
+  AddLine(&g, "capstk", "capital stock", run.Series("capstk"));
+  AddLine(&g, "invtot", "investment", run.Series("invtot"));
+  return g;
+}
+
+std::vector<ResultGroup> MacroGroups(const RunFolder& run) {
+  std::vector<ResultGroup> groups = {GdpAccounts(run), IncomeAndSaving(run), CapitalStock(run)};
+  groups.erase(std::remove_if(groups.begin(), groups.end(),
+                              [](const ResultGroup& g) { return g.lines.empty(); }),
+               groups.end());
+  return groups;
+}
+
+const std::vector<SectorVector>& SectorVectors() {
+  static const std::vector<SectorVector> vectors = {
+      {"out", "Output by sector", "billions at base-year prices"},
+      {"pce", "Consumption by sector", "billions at base-year prices"},
+      {"im", "Imports by sector", "billions at base-year prices"},
+      {"prices", "Prices by sector", "index, base year = 1"},
+  };
+  return vectors;
+}
+
+std::vector<double> GrowthRates(const std::vector<double>& values) {
+  std::vector<double> rates;
+  for (size_t i = 0; i < values.size(); ++i) {
+    double before = i ? values[i - 1] : NAN;
+    bool none = !std::isfinite(before) || !std::isfinite(values[i]) || before == 0;
+    rates.push_back(none ? NAN : (values[i] / before - 1) * 100);
+  }
+  return rates;
+}
+
+int DecimalsFor(const std::vector<double>& values) {
+  double top = 0;
+  for (double v : values)
+    if (std::isfinite(v)) top = std::max(top, std::fabs(v));
+  return top >= 100 ? 1 : top >= 1 ? 2 : 3;
+}
+
+std::string Cell(double value, int decimals) {
+  if (!std::isfinite(value)) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string s = buf;
+  // "-0.0" reads as a fall where there is none.
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
+  return s;
+}

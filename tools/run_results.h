@@ -1,0 +1,51 @@
+// What the data tool shows of a run's results: the macro accounts as groups
+// of named lines over the run's years, the sector vectors, and growth rates.
+// The report, the comparison and the table after a sample run share them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_outputs.h"
+
+struct ResultLine {
+  std::string key;             // the variable: "gdp", "pce:sum"
+  std::string label;           // in words: "GDP", "consumption"
+  std::vector<double> values;  // one per year of the run; NaN where missing
+};
+
+struct ResultGroup {
+  std::string title;
+  std::string unit;
+  std::vector<ResultLine> lines;  // only those the run holds
+};
+
+// GDP with consumption, investment, government purchases, exports and imports
+// (the sums of the sector vectors, so that GDP = C + I + G + X - M holds in
+// every year), total output beside them.
+ResultGroup GdpAccounts(const RunFolder& run);
+// Disposable income and the saving balances of persons, government, business
+// and the rest of the world, from the macro bank.
+ResultGroup IncomeAndSaving(const RunFolder& run);
+// The capital stock and the investment that builds it.
+ResultGroup CapitalStock(const RunFolder& run);
+// The three macro groups in the order the report shows them.
+std::vector<ResultGroup> MacroGroups(const RunFolder& run);
+
+// A sector vector the report charts: output, consumption, imports, prices.
+struct SectorVector {
+  const char* key;
+  const char* title;
+  const char* unit;
+};
+const std::vector<SectorVector>& SectorVectors();
+
+// The percent change of each value from the one before; NaN for the first,
+// after a gap and from 0.
+std::vector<double> GrowthRates(const std::vector<double>& values);
+
+// Decimals that suit values of this size in a table (1 from 100 up, 2 from 1,
+// else 3).
+int DecimalsFor(const std::vector<double>& values);
+// A value with `decimals` decimals, "-" for NaN.
+std::string Cell(double value, int decimals);
