@@ -50,8 +50,14 @@ int ParseInvocation(const Command& c, int argc, char** argv, Invocation* inv, bo
       *help = true;
       return kOk;
     }
-    if (a.compare(0, 2, "--") != 0) return UsageError(c, "unknown option " + a);
-    std::string name = a.substr(2), value;
+    std::string name, value;
+    if (a.compare(0, 2, "--") == 0) {
+      name = a.substr(2);
+    } else {
+      for (const OptionSpec& o : c.options)
+        if (a.size() == 2 && a[1] == o.shortName) name = o.name;
+      if (name.empty()) return UsageError(c, "unknown option " + a);
+    }
     bool inlineValue = false;
     size_t eq = name.find('=');
     if (eq != std::string::npos) {

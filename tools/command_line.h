@@ -18,6 +18,7 @@ constexpr int kUsage = 2;
 struct OptionSpec {
   const char* name;  // without the leading "--"
   bool takesValue;
+  char shortName = 0;  // "-o" for 'o'; 0 for none
 };
 
 struct Command;

@@ -19,6 +19,7 @@
 #include "layout.h"
 #include "model_generator.h"
 #include "replication_commands.h"
+#include "report_command.h"
 #include "results_command.h"
 #include "sector_titles.h"
 #include "text_table.h"
@@ -665,6 +666,7 @@ const std::vector<Command>& Commands() {
        1,
        SummarizeCommand},
       ResultsCommand(),
+      ReportCommand(),
   };
   return commands;
 }

@@ -88,3 +88,46 @@ std::string Cell(double value, int decimals) {
   if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
   return s;
 }
+
+std::vector<double> RunYears(const RunFolder& run) {
+  std::vector<double> x;
+  for (int y = run.firstYear; y <= run.lastYear; ++y) x.push_back(y);
+  return x;
+}
+
+std::vector<ChartMark> RunMarks(const RunFolder& run) {
+  const std::string f = std::to_string(run.forecastYear);
+  if (run.lastDataYear == run.forecastYear)
+    return {{static_cast<double>(run.forecastYear), "last data and forecast year " + f}};
+  return {{static_cast<double>(run.lastDataYear), "last data " + std::to_string(run.lastDataYear)},
+          {static_cast<double>(run.forecastYear), "forecast " + f}};
+}
+
+std::string YearMark(const RunFolder& run, int year) {
+  if (year == run.lastDataYear && year == run.forecastYear) return "last data, forecast year";
+  if (year == run.lastDataYear) return "last data";
+  if (year == run.forecastYear) return "forecast year";
+  return "";
+}
+
+std::string YearClass(const RunFolder& run, int year) {
+  if (year == run.forecastYear) return "forecast";
+  if (year == run.lastDataYear) return "lastdata";
+  return "";
+}
+
+std::vector<int> ElementsBySize(const RunFolder& run, const std::string& name,
+                                const std::string& by) {
+  int n = run.VectorLength(name);
+  const std::string& order = run.VectorLength(by) == n ? by : name;
+  std::vector<std::pair<double, int>> sized;
+  for (int k = 1; k <= n; ++k) {
+    double v = run.Element(order, k).back();
+    sized.push_back({std::isfinite(v) ? -std::fabs(v) : 0.0, k});
+  }
+  std::stable_sort(sized.begin(), sized.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> out;
+  for (const auto& s : sized) out.push_back(s.second);
+  return out;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_outputs.h"
+#include "svg_chart.h"
 
 struct ResultLine {
   std::string key;             // the variable: "gdp", "pce:sum"
@@ -49,3 +50,19 @@ std::vector<double> GrowthRates(const std::vector<double>& values);
 int DecimalsFor(const std::vector<double>& values);
 // A value with `decimals` decimals, "-" for NaN.
 std::string Cell(double value, int decimals);
+
+// The run's years as chart positions.
+std::vector<double> RunYears(const RunFolder& run);
+// Marks at the last data year and the forecast year (one mark when they are
+// the same year).
+std::vector<ChartMark> RunMarks(const RunFolder& run);
+// The mark of a year in tables: "last data", "forecast year", both, or "".
+std::string YearMark(const RunFolder& run, int year);
+// The table row class of a year: "lastdata", "forecast" or "".
+std::string YearClass(const RunFolder& run, int year);
+
+// The elements of a vector, largest first by their value in the run's last
+// year (by `by`'s values when it has as many elements, as prices are ordered
+// by output).
+std::vector<int> ElementsBySize(const RunFolder& run, const std::string& name,
+                                const std::string& by);

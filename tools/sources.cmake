@@ -7,11 +7,13 @@ list(APPEND KIVO_WRITER_SOURCES
   fix_bank_writer.cpp
   group_list.cpp
   groups_writer.cpp
+  html_page.cpp
   layout.cpp
   mac_fix_bank_writer.cpp
   model_generator.cpp
   replicate.cpp
   replication_commands.cpp
+  report_command.cpp
   results_command.cpp
   run_folder.cpp
   run_outputs.cpp

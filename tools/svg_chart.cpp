@@ -228,11 +228,13 @@ std::string SvgChart(const Chart& chart) {
       Number(width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(width) + " " +
       Number(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<title>" + XmlEscape(chart.title) + "</title>\n";
-  svg += "<text x=\"" + Number(kLeft) + "\" y=\"16\" font-size=\"14\" font-weight=\"bold\">" +
-         XmlEscape(chart.title) + "</text>\n";
+  // The title with the unit beside it, above the marks' labels.
+  svg += "<text x=\"" + Number(kLeft) +
+         "\" y=\"16\"><tspan font-size=\"14\" font-weight=\"bold\">" + XmlEscape(chart.title) +
+         "</tspan>";
   if (!chart.unit.empty())
-    svg += "<text x=\"8\" y=\"" + Number(kTop - 12) + "\" fill=\"#333\">" + XmlEscape(chart.unit) +
-           "</text>\n";
+    svg += "<tspan class=\"unit\" fill=\"#333\" dx=\"10\">" + XmlEscape(chart.unit) + "</tspan>";
+  svg += "</text>\n";
 
   if (std::isfinite(chart.shadeFrom) && chart.shadeFrom <= xLast) {
     double from = std::max(f.px(std::max(chart.shadeFrom, xFirst)), f.left);

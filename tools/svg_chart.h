@@ -38,7 +38,7 @@ struct Chart {
   std::vector<ChartMark> marks;
   // Years from this x on are shaded (the forecast); NaN for none.
   double shadeFrom = 0.0 / 0.0;
-  int width = 720;
+  int width = 900;
   int height = 300;  // of the plot area with its axes; the legend adds to it
 };
 

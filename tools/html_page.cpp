@@ -1,0 +1,55 @@
+#include "html_page.h"
+
+#include "svg_chart.h"
+
+namespace {
+
+// Plain styles that print well in grey: marked rows carry a word as well as a
+// shade, so nothing depends on colour alone.
+constexpr const char* kStyles = R"(
+body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1000px; padding: 0 1em; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; }
+h2 { font-size: 1.2em; margin-top: 2em; border-bottom: 1px solid #999; }
+p.note { color: #333; margin: 0.3em 0; }
+.scroll { overflow-x: auto; max-height: 32em; overflow-y: auto; margin: 0.5em 0 1em; }
+table { border-collapse: collapse; font-size: 0.85em; }
+th, td { padding: 2px 8px; border-bottom: 1px solid #ddd; }
+th { text-align: left; background: #eee; position: sticky; top: 0; }
+td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+tr.lastdata td, tr.forecast td { font-weight: bold; background: #f0f0f0; }
+tr.forecast td { border-top: 2px solid #444; }
+span.key { display: inline-block; width: 1.6em; height: 0.5em; margin-right: 0.3em; }
+svg.chart { display: block; max-width: 100%; height: auto; }
+@media print { .scroll { max-height: none; overflow: visible; } }
+)";
+
+}  // namespace
+
+std::string HtmlPageStart(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+         XmlEscape(title) + "</title>\n<style>" + kStyles + "</style>\n</head>\n<body>\n";
+}
+
+std::string HtmlPageEnd() {
+  return "</body>\n</html>\n";
+}
+
+std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<std::string>& rowClasses, size_t firstNumberColumn,
+                      const std::vector<int>& rowKeys) {
+  std::string html = "<div class=\"scroll\"><table>\n";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const char* cell = r == 0 ? "th" : "td";
+    std::string cls = r > 0 && r - 1 < rowClasses.size() ? rowClasses[r - 1] : "";
+    html += cls.empty() ? "<tr>" : "<tr class=\"" + cls + "\">";
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      html += std::string("<") + cell + (c >= firstNumberColumn ? " class=\"n\">" : ">");
+      int key = r > 0 && c == 0 && r - 1 < rowKeys.size() ? rowKeys[r - 1] : -1;
+      if (key >= 0)
+        html += "<span class=\"key\" style=\"background:" + ChartStyleColour(key) + "\"></span>";
+      html += XmlEscape(rows[r][c]) + "</" + cell + ">";
+    }
+    html += "</tr>\n";
+  }
+  return html + "</table></div>\n";
+}

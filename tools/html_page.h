@@ -1,0 +1,19 @@
+// Self-contained HTML pages for the data tool's report and comparison: one
+// file with its styles inline and no scripts, fonts or images from elsewhere,
+// so that it opens the same in any browser, offline.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The page up to and including <body>, with the styles.
+std::string HtmlPageStart(const std::string& title);
+std::string HtmlPageEnd();
+
+// A table: rows of cells, the first row the heading. `rowClasses` gives a
+// class to each body row ("" for none); cells are escaped, and columns from
+// `firstNumberColumn` on are right-aligned. `rowKeys` gives a body row a
+// colour key (a chart style number, -1 for none) before its first cell.
+std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<std::string>& rowClasses, size_t firstNumberColumn = 1,
+                      const std::vector<int>& rowKeys = {});
