@@ -20,6 +20,8 @@ tr.lastdata td, tr.forecast td { font-weight: bold; background: #f0f0f0; }
 tr.forecast td { border-top: 2px solid #444; }
 span.key { display: inline-block; width: 1.6em; height: 0.5em; margin-right: 0.3em; }
 svg.chart { display: block; max-width: 100%; height: auto; }
+div.grid { display: flex; flex-wrap: wrap; column-gap: 16px; }
+div.grid svg.chart { max-width: 49%; }
 @media print { .scroll { max-height: none; overflow: visible; } }
 )";
 

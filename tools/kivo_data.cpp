@@ -11,6 +11,7 @@
 
 #include "bank_image.h"
 #include "command_line.h"
+#include "compare_command.h"
 #include "csv.h"
 #include "file_util.h"
 #include "fix_bank_writer.h"
@@ -667,6 +668,7 @@ const std::vector<Command>& Commands() {
        SummarizeCommand},
       ResultsCommand(),
       ReportCommand(),
+      CompareCommand(),
   };
   return commands;
 }

@@ -38,9 +38,8 @@ ResultGroup IncomeAndSaving(const RunFolder& run) {
 }
 
 ResultGroup CapitalStock(const RunFolder& run) {
-  ResultGroup g{"Capital stock and investment", "billions at base-year prices", {}};
+  ResultGroup g{"Capital stock", "billions at base-year prices", {}};
   AddLine(&g, "capstk", "capital stock", run.Series("capstk"));
-  AddLine(&g, "invtot", "investment", run.Series("invtot"));
   return g;
 }
 

@@ -28,7 +28,7 @@ ResultGroup GdpAccounts(const RunFolder& run);
 // Disposable income and the saving balances of persons, government, business
 // and the rest of the world, from the macro bank.
 ResultGroup IncomeAndSaving(const RunFolder& run);
-// The capital stock and the investment that builds it.
+// The capital stock (investment is among the GDP components).
 ResultGroup CapitalStock(const RunFolder& run);
 // The three macro groups in the order the report shows them.
 std::vector<ResultGroup> MacroGroups(const RunFolder& run);

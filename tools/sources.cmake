@@ -2,6 +2,7 @@
 list(APPEND KIVO_WRITER_SOURCES
   bank_image.cpp
   command_line.cpp
+  compare_command.cpp
   csv.cpp
   file_util.cpp
   fix_bank_writer.cpp

@@ -1,0 +1,346 @@
+#include "compare_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "csv.h"
+#include "html_page.h"
+#include "run_results.h"
+#include "svg_chart.h"
+#include "text_table.h"
+
+namespace {
+
+// Sector tables in text and sector charts show this many sectors of each
+// vector, those that moved most; CSV and the HTML tables hold them all.
+constexpr size_t kShownSectors = 10;
+constexpr size_t kChartedSectors = 8;
+
+std::string Percent(double p) {
+  return std::isfinite(p) ? Cell(p, 2) : "-";
+}
+
+// The year of the largest percent difference (by size), -1 when none.
+int LargestPercentAt(const ComparedLine& l) {
+  int at = -1;
+  for (size_t i = 0; i < l.base.size(); ++i) {
+    double p = l.Percent(i);
+    // The first of equal ones, the rounding of 32-bit values aside.
+    if (std::isfinite(p) &&
+        (at < 0 || std::fabs(p) > std::fabs(l.Percent(static_cast<size_t>(at))) + 1e-4))
+      at = static_cast<int>(i);
+  }
+  return at;
+}
+
+// The lines of one group, in order.
+std::vector<const ComparedLine*> InGroup(const std::vector<ComparedLine>& lines,
+                                         const std::string& group) {
+  std::vector<const ComparedLine*> out;
+  for (const ComparedLine& l : lines)
+    if (l.group == group) out.push_back(&l);
+  return out;
+}
+
+std::vector<std::string> Groups(const std::vector<ComparedLine>& lines) {
+  std::vector<std::string> groups;
+  for (const ComparedLine& l : lines)
+    if (std::find(groups.begin(), groups.end(), l.group) == groups.end()) groups.push_back(l.group);
+  return groups;
+}
+
+// The group's lines by the size of their percent difference in the last
+// year, largest first.
+std::vector<const ComparedLine*> ByLastPercent(std::vector<const ComparedLine*> lines) {
+  auto size = [](const ComparedLine* l) {
+    double p = l->Percent(l->base.size() - 1);
+    return std::isfinite(p) ? std::fabs(p) : -1.0;
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const ComparedLine* a, const ComparedLine* b) { return size(a) > size(b); });
+  return lines;
+}
+
+// The table of what moved: each macro line in the last year, its largest
+// percent difference and its cumulative difference.
+std::vector<std::vector<std::string>> Headline(const Comparison& c) {
+  const RunFolder& run = *c.base;
+  const std::string last = std::to_string(run.lastYear);
+  std::vector<std::vector<std::string>> rows = {{"variable", "base " + last, "alternative " + last,
+                                                 "difference", "% difference", "largest %",
+                                                 "in year", "cumulative difference"}};
+  for (const ComparedLine& l : c.macro) {
+    size_t i = l.base.size() - 1;
+    int d = DecimalsFor(l.base);
+    int at = LargestPercentAt(l);
+    rows.push_back(
+        {l.label, Cell(l.base[i], d), Cell(l.alternative[i], d), Cell(l.Difference(i), d),
+         Percent(l.Percent(i)), at < 0 ? "-" : Percent(l.Percent(static_cast<size_t>(at))),
+         at < 0 || l.Percent(static_cast<size_t>(at)) == 0 ? "-"
+                                                           : std::to_string(run.firstYear + at),
+         Cell(l.Cumulative(i), d)});
+  }
+  return rows;
+}
+
+// One line by year: levels, difference, percent and cumulative difference.
+std::vector<std::vector<std::string>> ByYear(const RunFolder& run, const ComparedLine& l) {
+  std::vector<std::vector<std::string>> rows = {
+      {"year", "", "base", "alternative", "difference", "% difference", "cumulative difference"}};
+  int d = DecimalsFor(l.base);
+  for (size_t i = 0; i < l.base.size(); ++i) {
+    int y = run.firstYear + static_cast<int>(i);
+    rows.push_back({std::to_string(y), YearMark(run, y), Cell(l.base[i], d),
+                    Cell(l.alternative[i], d), Cell(l.Difference(i), d), Percent(l.Percent(i)),
+                    Cell(l.Cumulative(i), d)});
+  }
+  return rows;
+}
+
+// Sectors of one vector in the last year, those that moved most first.
+std::vector<std::vector<std::string>> BySector(const std::vector<const ComparedLine*>& lines,
+                                               size_t limit) {
+  std::vector<std::vector<std::string>> rows = {
+      {"sector", "base", "alternative", "difference", "% difference", "cumulative difference"}};
+  std::vector<double> all;
+  for (const ComparedLine* l : lines) all.insert(all.end(), l->base.begin(), l->base.end());
+  int d = DecimalsFor(all);
+  for (const ComparedLine* l : lines) {
+    if (rows.size() > limit) break;
+    size_t i = l->base.size() - 1;
+    std::string name = l->label.substr(l->label.find(": ") + 2);
+    rows.push_back({name, Cell(l->base[i], d), Cell(l->alternative[i], d),
+                    Cell(l->Difference(i), d), Percent(l->Percent(i)), Cell(l->Cumulative(i), d)});
+  }
+  return rows;
+}
+
+std::string Folders(const Comparison& c) {
+  return "Base: " + c.base->dir + " (" + c.base->title + ")\nAlternative: " + c.alternative->dir +
+         " (" + c.alternative->title + ")\nYears " + std::to_string(c.base->firstYear) + "-" +
+         std::to_string(c.base->lastYear) + ", forecast year " +
+         std::to_string(c.base->forecastYear) + "; differences are alternative - base.\n";
+}
+
+Chart YearChart(const RunFolder& run, const std::string& title, const std::string& unit) {
+  Chart chart;
+  chart.title = title;
+  chart.unit = unit;
+  chart.x = RunYears(run);
+  chart.marks = RunMarks(run);
+  chart.shadeFrom = run.forecastYear;
+  return chart;
+}
+
+std::vector<double> Percents(const ComparedLine& l) {
+  std::vector<double> p;
+  for (size_t i = 0; i < l.base.size(); ++i) p.push_back(l.Percent(i));
+  return p;
+}
+
+int Compare(const Invocation& inv) {
+  const std::string config = inv.get("config", "kivo.cfg");
+  RunFolder base, alternative;
+  std::string err;
+  if (!ReadRunFolder(inv.args[0], config, &base, &err) ||
+      !ReadRunFolder(inv.args[1], config, &alternative, &err))
+    return Failure(err);
+  if (inv.has("csv") && inv.has("html"))
+    return UsageError(*inv.command, "give --csv or --html, not both");
+  Comparison c;
+  if (!CompareRuns(base, alternative, &c, &err)) return Failure(err);
+  if (inv.has("html")) {
+    const std::string html = ComparisonHtml(c);
+    PendingFiles files;
+    files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
+    return CommitFiles(&files);
+  }
+  const std::string text = inv.has("csv") ? ComparisonCsv(c) : ComparisonText(c);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return kOk;
+}
+
+}  // namespace
+
+double ComparedLine::Percent(size_t i) const {
+  if (!std::isfinite(base[i]) || !std::isfinite(alternative[i]) || base[i] == 0) return NAN;
+  // Of the base's size, so that the sign is that of the difference also for a
+  // negative base (a deficit that deepens falls).
+  return (alternative[i] - base[i]) / std::fabs(base[i]) * 100;
+}
+
+double ComparedLine::Cumulative(size_t i) const {
+  double sum = 0;
+  for (size_t k = 0; k <= i; ++k)
+    if (std::isfinite(Difference(k))) sum += Difference(k);
+  return sum;
+}
+
+bool CompareRuns(const RunFolder& base, const RunFolder& alternative, Comparison* c,
+                 std::string* err) {
+  if (base.firstYear != alternative.firstYear || base.lastYear != alternative.lastYear) {
+    *err = "the runs cover different years: " + base.configPath + " " +
+           std::to_string(base.firstYear) + "-" + std::to_string(base.lastYear) + ", " +
+           alternative.configPath + " " + std::to_string(alternative.firstYear) + "-" +
+           std::to_string(alternative.lastYear) + "; compare runs over the same years";
+    return false;
+  }
+  c->base = &base;
+  c->alternative = &alternative;
+  std::vector<ResultGroup> a = MacroGroups(alternative);
+  for (const ResultGroup& g : MacroGroups(base)) {
+    for (const ResultLine& l : g.lines)
+      for (const ResultGroup& ga : a)
+        for (const ResultLine& la : ga.lines)
+          if (ga.title == g.title && la.key == l.key)
+            c->macro.push_back({g.title, l.key, l.label, l.values, la.values});
+  }
+  for (const SectorVector& v : SectorVectors()) {
+    int n = base.VectorLength(v.key);
+    if (n == 0 || alternative.VectorLength(v.key) == 0) continue;
+    if (alternative.VectorLength(v.key) != n) {
+      *err = base.vamPath + " has " + std::to_string(n) + " elements of " + v.key + " but " +
+             alternative.vamPath + " " + std::to_string(alternative.VectorLength(v.key)) +
+             "; compare runs of the same model";
+      return false;
+    }
+    for (int k = 1; k <= n; ++k) {
+      std::string title = v.title;
+      std::string what = title.substr(0, title.find(" by sector"));
+      what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+      c->sectors.push_back({v.title, std::string(v.key) + ":" + std::to_string(k),
+                            what + ": " + base.ElementName(n, k), base.Element(v.key, k),
+                            alternative.Element(v.key, k)});
+    }
+  }
+  return true;
+}
+
+std::string ComparisonText(const Comparison& c) {
+  const RunFolder& run = *c.base;
+  std::string out = Folders(c) + "\nWhat moved (" + std::to_string(run.lastYear) + "):\n" +
+                    FormatTable(Headline(c), {0});
+  for (const std::string& g : Groups(c.sectors)) {
+    std::vector<const ComparedLine*> lines = ByLastPercent(InGroup(c.sectors, g));
+    out += "\n" + g + " in " + std::to_string(run.lastYear) + ", largest percent differences first";
+    out += lines.size() > kShownSectors ? " (" + std::to_string(kShownSectors) + " of " +
+                                              std::to_string(lines.size()) + "; --csv lists all):\n"
+                                        : ":\n";
+    out += FormatTable(BySector(lines, kShownSectors), {0});
+  }
+  for (const ComparedLine& l : c.macro)
+    out += "\n" + l.label + " (" + l.key + "):\n" + FormatTable(ByYear(run, l), {1});
+  return out;
+}
+
+std::string ComparisonCsv(const Comparison& c) {
+  std::string out = CsvLine({"variable", "label", "year", "base", "alternative", "difference",
+                             "percent difference", "cumulative difference"});
+  auto number = [](double v) { return std::isfinite(v) ? FormatFloat(static_cast<float>(v)) : ""; };
+  for (const std::vector<ComparedLine>* lines : {&c.macro, &c.sectors})
+    for (const ComparedLine& l : *lines)
+      for (size_t i = 0; i < l.base.size(); ++i)
+        out += CsvLine({l.key, l.label, std::to_string(c.base->firstYear + static_cast<int>(i)),
+                        number(l.base[i]), number(l.alternative[i]), number(l.Difference(i)),
+                        number(l.Percent(i)), number(l.Cumulative(i))});
+  return out;
+}
+
+std::string ComparisonHtml(const Comparison& c) {
+  const RunFolder& run = *c.base;
+  std::string html = HtmlPageStart("Kivo comparison: " + c.alternative->title);
+  html += "<h1>Comparison of two runs</h1>\n";
+  std::string folders = Folders(c);
+  for (size_t at = 0, end; at < folders.size(); at = end + 1) {
+    end = folders.find('\n', at);
+    html += "<p class=\"note\">" + XmlEscape(folders.substr(at, end - at)) + "</p>\n";
+  }
+  html += "<h2 id=\"moved\">What moved (" + std::to_string(run.lastYear) + ")</h2>\n" +
+          HtmlTable(Headline(c), {}, 1);
+
+  std::vector<ResultGroup> groups = MacroGroups(run);
+  int id = 0;
+  for (const std::string& g : Groups(c.macro)) {
+    std::vector<const ComparedLine*> lines = InGroup(c.macro, g);
+    std::string unit;
+    for (const ResultGroup& rg : groups)
+      if (rg.title == g) unit = rg.unit;
+    html += "<h2 id=\"macro" + std::to_string(++id) + "\">" + XmlEscape(g) + "</h2>\n";
+    Chart percents = YearChart(run, g + ": percent difference", "difference in % of the base");
+    // The percent differences of the group first, then each line's base and
+    // alternative over each other, two charts to a row.
+    std::string overlays;
+    for (const ComparedLine* l : lines) {
+      Chart overlay = YearChart(run, l->label, unit);
+      overlay.width = 480;
+      overlay.height = 230;
+      overlay.series = {{ChartSeries::Kind::kLine, "base", l->base, {}, 0},
+                        {ChartSeries::Kind::kLine, "alternative", l->alternative, {}, 1}};
+      overlays += SvgChart(overlay);
+      percents.series.push_back({ChartSeries::Kind::kLine, l->label, Percents(*l), {}, -1});
+    }
+    html += SvgChart(percents) + "<div class=\"grid\">\n" + overlays + "</div>\n";
+    std::vector<std::vector<std::string>> rows(1, {"year", ""});
+    for (const ComparedLine* l : lines)
+      for (const char* what : {" base", " alternative", " %"}) rows[0].push_back(l->label + what);
+    std::vector<std::string> classes;
+    for (size_t i = 0; i < run.years() + 0u; ++i) {
+      int y = run.firstYear + static_cast<int>(i);
+      std::vector<std::string> row = {std::to_string(y), YearMark(run, y)};
+      for (const ComparedLine* l : lines) {
+        int d = DecimalsFor(l->base);
+        row.push_back(Cell(l->base[i], d));
+        row.push_back(Cell(l->alternative[i], d));
+        row.push_back(Percent(l->Percent(i)));
+      }
+      rows.push_back(std::move(row));
+      classes.push_back(YearClass(run, y));
+    }
+    html += HtmlTable(rows, classes, 2);
+  }
+
+  for (const std::string& g : Groups(c.sectors)) {
+    std::vector<const ComparedLine*> lines = ByLastPercent(InGroup(c.sectors, g));
+    html += "<h2 id=\"sectors" + std::to_string(++id) + "\">" + XmlEscape(g) + "</h2>\n";
+    size_t charted = std::min(lines.size(), kChartedSectors);
+    if (charted < lines.size())
+      html += "<p class=\"note\">The chart shows the " + std::to_string(charted) + " of " +
+              std::to_string(lines.size()) +
+              " sectors that moved most; the table lists them all.</p>\n";
+    Chart percents = YearChart(run, g + ": percent difference", "difference in % of the base");
+    std::vector<int> keys;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i < charted)
+        percents.series.push_back({ChartSeries::Kind::kLine,
+                                   lines[i]->label.substr(lines[i]->label.find(": ") + 2),
+                                   Percents(*lines[i]),
+                                   {},
+                                   static_cast<int>(i)});
+      keys.push_back(i < charted ? static_cast<int>(i) : -1);
+    }
+    html += SvgChart(percents) + HtmlTable(BySector(lines, lines.size()), {}, 1, keys);
+  }
+  return html + HtmlPageEnd();
+}
+
+const Command& CompareCommand() {
+  static const Command command = {
+      "compare",
+      "",
+      "BASEDIR ALTDIR [--config FILE] [--csv | --html FILE]",
+      "Compare the results of the run in ALTDIR with those of the run in BASEDIR.",
+      "\nShows what moved: GDP and its components, disposable income and saving,\n"
+      "the capital stock and output, consumption, imports and prices by sector, as\n"
+      "levels, differences (alternative - base), percent differences and\n"
+      "cumulative differences. Without options an aligned text table; --csv every\n"
+      "variable and year as CSV; --html FILE a page with the base and the\n"
+      "alternative charted over each other and charts of the percent differences.\n"
+      "Both folders hold a configuration of the same name (kivo.cfg unless --config\n"
+      "names another) over the same years; their files are only read.\n",
+      {{"config", true}, {"csv", false}, {"html", true}},
+      2,
+      2,
+      Compare};
+  return command;
+}

@@ -1,0 +1,43 @@
+// kivo-data compare BASEDIR ALTDIR: the results of an alternative run beside
+// those of a base run, as levels, differences, percent differences and
+// cumulative differences: a text table, CSV, or an HTML page of charts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "run_folder.h"
+
+const Command& CompareCommand();
+
+// One compared variable over the runs' years.
+struct ComparedLine {
+  std::string group;  // the macro group's title, or the sector vector's
+  std::string key;    // "gdp", "out:3"
+  std::string label;  // "GDP", "output: manufacturing"
+  std::vector<double> base, alternative;
+
+  double Difference(size_t i) const { return alternative[i] - base[i]; }
+  // The difference in percent of the base's size; NaN where the base is 0
+  // or missing.
+  double Percent(size_t i) const;
+  // The sum of the differences up to and including year i.
+  double Cumulative(size_t i) const;
+};
+
+struct Comparison {
+  const RunFolder* base = nullptr;
+  const RunFolder* alternative = nullptr;
+  std::vector<ComparedLine> macro;    // the macro accounts, group by group
+  std::vector<ComparedLine> sectors;  // the sector vectors, element by element
+};
+
+// The variables both runs hold; false with *err when the runs cannot be
+// compared (other years or other sectors).
+bool CompareRuns(const RunFolder& base, const RunFolder& alternative, Comparison* comparison,
+                 std::string* err);
+
+std::string ComparisonText(const Comparison& c);
+std::string ComparisonCsv(const Comparison& c);
+std::string ComparisonHtml(const Comparison& c);
