@@ -1,0 +1,356 @@
+// kivo-data results, report and compare on sample runs: the table after a run,
+// the HTML report, the comparison of a base and an alternative run, and the
+// pages as headless Chromium draws them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "bank_image.h"
+#include "support/chromium.h"
+#include "support/data_tool_run.h"
+#include "support/kivo_run.h"
+#include "support/sample_folder.h"
+#include "vam_writer.h"
+#include "vesk_writer.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The line of `text` that starts with `start`.
+std::string LineStarting(const std::string& text, const std::string& start) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind(start, 0) == 0) return line;
+  return "";
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A page stands alone: nothing is fetched from elsewhere and nothing runs.
+void ExpectSelfContained(const std::string& html) {
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  for (const char* outside : {"<script", "<link", "@import", "url(", "src=", "https:"})
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  // The only address is the SVG namespace, which names and fetches nothing.
+  EXPECT_EQ(Count(html, "http:"), Count(html, "xmlns=\"http://www.w3.org/2000/svg\""));
+  EXPECT_NE(html.find("</html>"), std::string::npos);
+}
+
+// The sample run (base) and the same run with government purchases 10 %
+// higher from 2020 (alternative), each in its own folder, run once.
+class SampleRuns : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dirs_ = new std::vector<std::string>{MakeTempDir(), MakeTempDir()};
+    std::string err;
+    ASSERT_TRUE(MakeSampleFolder(Base(), &err)) << err;
+    VeskBankImage bank;
+    ASSERT_TRUE(ReadVeskBankImage(Base() + "/hist", &bank, &err)) << err;
+    const std::vector<float>& govtot =
+        bank.series[static_cast<size_t>(FindSeries(bank, "govtot"))].values;
+    std::string higher = "year,govtot\n";
+    for (int y = 2020; y <= 2035; ++y)
+      higher += std::to_string(y) + "," + std::to_string(govtot[y - 2010] * 1.1) + "\n";
+    ASSERT_TRUE(MakeSampleFolder(Alternative(), &err)) << err;
+    WriteFile(Alternative(), "higher.csv", higher);
+    DataToolResult imported = RunDataTool(Alternative(), {"bank", "import", "hist", "higher.csv"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    for (const std::string& dir : *dirs_) {
+      KivoRun run;
+      run.args = {"kivo.cfg"};
+      KivoResult r = RunKivo(dir, run);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+  }
+  static void TearDownTestSuite() {
+    for (const std::string& d : *dirs_) RemoveTree(d);
+    delete dirs_;
+  }
+  static const std::string& Base() { return (*dirs_)[0]; }
+  static const std::string& Alternative() { return (*dirs_)[1]; }
+  static DataToolResult Run(const std::vector<std::string>& args) {
+    return RunDataTool(Base(), args);
+  }
+  static std::vector<std::string>* dirs_;
+};
+std::vector<std::string>* SampleRuns::dirs_ = nullptr;
+
+TEST_F(SampleRuns, ResultsTableShowsGdpWithItsComponentsAndMarksTheForecast) {
+  DataToolResult r = Run({"results", ".", "--decimals", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("year                    GDP  consumption  investment  government  "
+                       "exports  imports  GDP growth %  total output\n"),
+            std::string::npos)
+      << r.out;
+  struct Case {
+    const char* year;
+    const char* mark;
+  } cases[] = {{"2010", "data"},
+               {"2018", "data"},
+               {"2019", "forecast year"},
+               {"2020", "forecast"},
+               {"2035", "forecast"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    std::string line = LineStarting(r.out, c.year);
+    ASSERT_NE(line, "");
+    EXPECT_EQ(line.substr(6, std::string(c.mark).size() + 1), std::string(c.mark) + " ");
+    // GDP = consumption + investment + government + exports - imports, to
+    // the rounding of the shown decimals.
+    std::vector<std::string> w = Words(line.substr(6 + std::string(c.mark).size()));
+    ASSERT_EQ(w.size(), 8u) << line;
+    double gdp = std::stod(w[0]);
+    double sum =
+        std::stod(w[1]) + std::stod(w[2]) + std::stod(w[3]) + std::stod(w[4]) - std::stod(w[5]);
+    EXPECT_NEAR(gdp, sum, 0.3) << line;
+  }
+  // Growth: 2011 on 2010.
+  std::vector<std::string> y2010 = Words(LineStarting(r.out, "2010"));
+  std::vector<std::string> y2011 = Words(LineStarting(r.out, "2011"));
+  EXPECT_EQ(y2010[8], "-");
+  EXPECT_NEAR(std::stod(y2011[8]), (std::stod(y2011[2]) / std::stod(y2010[2]) - 1) * 100, 0.06);
+}
+
+TEST_F(SampleRuns, ReportIsOnePageOfChartsAndTablesThatLeavesTheRunAlone) {
+  const std::string vam = ReadFileText(Base() + "/hist.vam");
+  const std::string bank = ReadFileText(Base() + "/hist.bnk");
+  DataToolResult r = Run({"report", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "./report.html\n");
+  const std::string html = ReadFileText(Base() + "/report.html");
+  ExpectSelfContained(html);
+  EXPECT_NE(html.find("<h1>Kivo sample economy, eight sectors</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<td>VAM file</td><td>hist.vam</td>"), std::string::npos);
+  // GDP and 5 components, disposable income and 4 saving balances, the
+  // capital stock, and 8 sectors for each of output, consumption, imports and
+  // prices; each chart marks the one year that is both the last data year and
+  // the forecast year.
+  EXPECT_EQ(Count(html, "<svg "), 7);
+  EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
+  EXPECT_EQ(Count(html, "<line class=\"mark\""), 7);
+  EXPECT_EQ(Count(html, ">last data and forecast year 2019</text>"), 7);
+  for (const char* label :
+       {">consumption</text>", ">rest-of-world saving</text>", ">capital stock</text>",
+        ">manufacturing</text>", "Wholesale and retail trade"})
+    EXPECT_NE(html.find(label), std::string::npos) << label;
+  // Each macro table marks the forecast year's row in words.
+  EXPECT_EQ(Count(html, "<tr class=\"forecast\"><td>2019</td><td>last data, forecast year</td>"),
+            3);
+  EXPECT_EQ(ReadFileText(Base() + "/hist.vam"), vam);
+  EXPECT_EQ(ReadFileText(Base() + "/hist.bnk"), bank);
+
+  r = Run({"report", ".", "-o", "elsewhere.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileText(Base() + "/elsewhere.html"), html);
+  r = Run({"report", ".", "-o", "./hist.vam"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("./hist.vam is an input of the run; give another -o FILE"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFileText(Base() + "/hist.vam"), vam);
+}
+
+TEST_F(SampleRuns, ComparisonShowsWhatMovedAndByHowMuch) {
+  DataToolResult r = Run({"compare", Base(), Alternative()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Government purchases are 10 % higher from 2020; exports did not move;
+  // GDP rose.
+  std::vector<std::string> gov = Words(LineStarting(r.out, "government  "));
+  ASSERT_EQ(gov.size(), 8u) << r.out;
+  EXPECT_EQ(gov[4], "10.00");
+  std::vector<std::string> ex = Words(LineStarting(r.out, "exports  "));
+  ASSERT_EQ(ex.size(), 8u);
+  EXPECT_EQ(ex[3], "0.0");
+  EXPECT_EQ(ex[6], "-");
+  std::vector<std::string> gdp = Words(LineStarting(r.out, "GDP  "));
+  EXPECT_GT(std::stod(gdp[3]), 0);
+  EXPECT_NE(r.out.find("Output by sector in 2035, largest percent differences first:"),
+            std::string::npos);
+
+  // A run compared with itself: no differences anywhere.
+  r = Run({"compare", Base(), Base(), "--csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "variable,label,year,base,alternative,difference,percent difference,cumulative "
+            "difference\r\n");
+  // 12 macro lines and 4 vectors of 8 sectors over 26 years.
+  EXPECT_EQ(Count(r.out, "\n"), 1 + (12 + 32) * 26);
+  EXPECT_EQ(Count(r.out, ",0,0,0\r\n") + Count(r.out, ",0,,0\r\n"), (12 + 32) * 26);
+
+  r = Run({"compare", Base(), Alternative(), "--csv"});
+  std::vector<std::string> line;
+  std::istringstream fields(LineStarting(r.out, "gov:sum,government,2035,"));
+  for (std::string f; std::getline(fields, f, ',');) line.push_back(f);
+  ASSERT_EQ(line.size(), 8u) << r.out.substr(0, 500);
+  EXPECT_NEAR(std::stod(line[6]), 10.0, 0.01);
+  EXPECT_NEAR(std::stod(line[4]) - std::stod(line[3]), std::stod(line[5]), 0.01);
+}
+
+TEST_F(SampleRuns, ComparisonPageOverlaysTheRunsAndChartsThePercentDifferences) {
+  DataToolResult r = Run({"compare", Base(), Alternative(), "--html", "c.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = ReadFileText(Base() + "/c.html");
+  ExpectSelfContained(html);
+  // Per macro line an overlay of base and alternative; per macro group and
+  // per sector vector a chart of percent differences.
+  EXPECT_EQ(Count(html, "<svg "), 12 + 3 + 4);
+  EXPECT_EQ(Count(html, "<path class=\"series\""), 12 * 2 + 12 + 4 * 8);
+  EXPECT_EQ(Count(html, ">alternative</text>"), 12);
+}
+
+TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
+  WriteFile(Base(), "short.cfg", "Run title; x\nFirst year; 2010\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"report"}, 2, "kivo-data report: missing arguments"},
+      {{"compare", "."}, 2, "kivo-data compare: missing arguments"},
+      {{"compare", ".", ".", "--csv", "--html", "x.html"}, 2, "give --csv or --html, not both"},
+      {{"report", "nowhere"},
+       1,
+       "cannot open nowhere/kivo.cfg: No such file or directory; give the run folder"},
+      {{"results", ".", "--config", "short.cfg"},
+       1,
+       "./short.cfg:3:1: the configuration ends early; it has 16 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    DataToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+// A run folder of `sectors` sectors made with the writers (the model itself
+// runs 8): the vectors the report charts and the macro series, over 2010-2035
+// with the forecast from 2019.
+void WriteLargeRun(const std::string& dir, int sectors) {
+  VamLayout layout;
+  layout.firstYear = 2010;
+  layout.lastYear = 2035;
+  layout.title = "Large economy";
+  for (const char* name : {"out", "pce", "gov", "inv", "ex", "im", "fd", "prices"}) {
+    VamEntrySpec e;
+    e.name = name;
+    e.rows = static_cast<int16_t>(sectors);
+    layout.entries.push_back(e);
+  }
+  std::vector<float> records(static_cast<size_t>(layout.years()) * layout.nnpy());
+  for (int y = 0; y < layout.years(); ++y)
+    for (size_t e = 0; e < layout.entries.size(); ++e)
+      for (int k = 1; k <= sectors; ++k)
+        records[layout.valueIndex(static_cast<int>(e), y, k)] =
+            e == 7 ? 1.0f + 0.001f * y : (1 + k % 37) * (1 + 0.02f * y) * (e + 1);
+  std::string err;
+  ASSERT_TRUE(WriteVamFile(dir + "/big.vam", layout, records, &err)) << err;
+  VeskBankImage bank;
+  bank.baseYear = 2010;
+  bank.periods = 26;
+  for (const char* name : {"pdisinc", "psav", "gsav", "bsav", "RoWsav", "capstk"}) {
+    VeskSeriesImage s;
+    s.name = name;
+    for (int y = 0; y < 26; ++y) s.values.push_back(100 + y);
+    bank.series.push_back(s);
+  }
+  ASSERT_TRUE(WriteVeskBank(dir + "/big", bank, &err)) << err;
+  std::vector<std::string> config = DefaultConfigValues();
+  config[0] = "Large economy";
+  config[1] = "2010";
+  config[2] = "2035";
+  config[3] = "2019";
+  config[8] = "big.vam";
+  config[9] = "big";
+  WriteFile(dir, "kivo.cfg", ConfigText(config));
+  std::string titles;
+  for (int k = 1; k <= sectors; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-17se  Industry number %d\n",
+                  ("ind" + std::to_string(k)).c_str(), k);
+    titles += line;
+  }
+  WriteFile(dir, "sectors.ttl", titles);
+  WriteFile(dir, "lastdata", "out 2018\n");
+}
+
+class LargeRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = MakeTempDir(); }
+  void TearDown() override { RemoveTree(dir_); }
+  std::string dir_;
+};
+
+TEST_F(LargeRun, SectorChartsShowTheLargestSectorsAndTheTablesAllOfThem) {
+  WriteLargeRun(dir_, 400);
+  DataToolResult r = RunDataTool(dir_, {"report", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = ReadFileText(dir_ + "/report.html");
+  EXPECT_EQ(Count(html, "The chart shows the 8 largest of 400 sectors in 2035"), 4);
+  EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
+  // Every sector has a table row in each of the four vectors.
+  EXPECT_EQ(Count(html, "<td>Industry number "), 4 * 400);
+  // The largest are those with k % 37 == 36: 36, 73, ...; the last data year
+  // and the forecast year are marked apart.
+  EXPECT_NE(html.find(">ind36</text>"), std::string::npos);
+  EXPECT_EQ(Count(html, ">last data 2018</text>"), 7);
+  EXPECT_EQ(Count(html, ">forecast 2019</text>"), 7);
+  EXPECT_LT(html.size(), 2u << 20);
+}
+
+// Headless Chromium draws the pages: the screenshot is not blank, and the
+// page it loaded holds every series path and axis label the file holds.
+TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty())
+    GTEST_SKIP() << "Chromium is not installed (looked for chromium, chromium-browser and "
+                    "google-chrome on PATH); .ci/run installs Debian's chromium package";
+  ASSERT_EQ(Run({"report", ".", "-o", "shown.html"}).status, 0);
+  ASSERT_EQ(Run({"compare", Base(), Alternative(), "--html", "compared.html"}).status, 0);
+  WriteFile(Base(), "blank.html", "<!DOCTYPE html><html><body></body></html>");
+  struct Case {
+    const char* page;
+    int paths;
+  } cases[] = {{"shown.html", 44}, {"compared.html", 68}};
+  const std::string scratch = MakeTempDir();
+  const std::vector<std::string> window = {"--window-size=1000,1400", "--hide-scrollbars"};
+  std::vector<std::string> shot = window;
+  shot.push_back("--screenshot=" + scratch + "/blank.png");
+  ASSERT_EQ(RunChromium(chromium, scratch, Base() + "/blank.html", shot).status, 0);
+  struct stat blank {};
+  ASSERT_EQ(stat((scratch + "/blank.png").c_str(), &blank), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string file = Base() + "/" + c.page;
+    const std::string html = ReadFileText(file);
+    shot = window;
+    shot.push_back("--screenshot=" + scratch + "/page.png");
+    shot.push_back("--dump-dom");
+    ChromiumResult dom = RunChromium(chromium, scratch, file, shot);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(Count(dom.out, "<path class=\"series\""), c.paths);
+    EXPECT_EQ(Count(dom.out, "<text class=\"tick\""), Count(html, "<text class=\"tick\""));
+    EXPECT_GE(Count(dom.out, "<text class=\"tick\""), 4 * Count(html, "<svg "));
+    struct stat page {};
+    ASSERT_EQ(stat((scratch + "/page.png").c_str(), &page), 0);
+    // Charts and tables compress far worse than an empty white page.
+    EXPECT_GT(page.st_size, 10 * blank.st_size) << page.st_size << " vs " << blank.st_size;
+  }
+  RemoveTree(scratch);
+}
+
+}  // namespace
