@@ -65,7 +65,7 @@ std::vector<const ComparedLine*> ByLastPercent(std::vector<const ComparedLine*> 
 // The table of what moved: each macro line in the last year, its largest
 // percent difference and its cumulative difference.
 std::vector<std::vector<std::string>> Headline(const Comparison& c) {
-  const RunFolder& run = *c.base;
+  const RunOutputs& run = *c.base;
   const std::string last = std::to_string(run.lastYear);
   std::vector<std::vector<std::string>> rows = {{"variable", "base " + last, "alternative " + last,
                                                  "difference", "% difference", "largest %",
@@ -85,7 +85,7 @@ std::vector<std::vector<std::string>> Headline(const Comparison& c) {
 }
 
 // One line by year: levels, difference, percent and cumulative difference.
-std::vector<std::vector<std::string>> ByYear(const RunFolder& run, const ComparedLine& l) {
+std::vector<std::vector<std::string>> ByYear(const RunOutputs& run, const ComparedLine& l) {
   std::vector<std::vector<std::string>> rows = {
       {"year", "", "base", "alternative", "difference", "% difference", "cumulative difference"}};
   int d = DecimalsFor(l.base);
@@ -123,7 +123,7 @@ std::string Folders(const Comparison& c) {
          std::to_string(c.base->forecastYear) + "; differences are alternative - base.\n";
 }
 
-Chart YearChart(const RunFolder& run, const std::string& title, const std::string& unit) {
+Chart YearChart(const RunOutputs& run, const std::string& title, const std::string& unit) {
   Chart chart;
   chart.title = title;
   chart.unit = unit;
@@ -141,10 +141,10 @@ std::vector<double> Percents(const ComparedLine& l) {
 
 int Compare(const Invocation& inv) {
   const std::string config = inv.get("config", "kivo.cfg");
-  RunFolder base, alternative;
+  RunOutputs base, alternative;
   std::string err;
-  if (!ReadRunFolder(inv.args[0], config, &base, &err) ||
-      !ReadRunFolder(inv.args[1], config, &alternative, &err))
+  if (!ReadRunOutputs(inv.args[0], config, &base, &err) ||
+      !ReadRunOutputs(inv.args[1], config, &alternative, &err))
     return Failure(err);
   if (inv.has("csv") && inv.has("html"))
     return UsageError(*inv.command, "give --csv or --html, not both");
@@ -177,7 +177,7 @@ double ComparedLine::Cumulative(size_t i) const {
   return sum;
 }
 
-bool CompareRuns(const RunFolder& base, const RunFolder& alternative, Comparison* c,
+bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparison* c,
                  std::string* err) {
   if (base.firstYear != alternative.firstYear || base.lastYear != alternative.lastYear) {
     *err = "the runs cover different years: " + base.configPath + " " +
@@ -218,7 +218,7 @@ bool CompareRuns(const RunFolder& base, const RunFolder& alternative, Comparison
 }
 
 std::string ComparisonText(const Comparison& c) {
-  const RunFolder& run = *c.base;
+  const RunOutputs& run = *c.base;
   std::string out = Folders(c) + "\nWhat moved (" + std::to_string(run.lastYear) + "):\n" +
                     FormatTable(Headline(c), {0});
   for (const std::string& g : Groups(c.sectors)) {
@@ -248,7 +248,7 @@ std::string ComparisonCsv(const Comparison& c) {
 }
 
 std::string ComparisonHtml(const Comparison& c) {
-  const RunFolder& run = *c.base;
+  const RunOutputs& run = *c.base;
   std::string html = HtmlPageStart("Kivo comparison: " + c.alternative->title);
   html += "<h1>Comparison of two runs</h1>\n";
   std::string folders = Folders(c);

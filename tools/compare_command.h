@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "run_folder.h"
+#include "run_outputs.h"
 
 const Command& CompareCommand();
 
@@ -27,15 +27,15 @@ struct ComparedLine {
 };
 
 struct Comparison {
-  const RunFolder* base = nullptr;
-  const RunFolder* alternative = nullptr;
+  const RunOutputs* base = nullptr;
+  const RunOutputs* alternative = nullptr;
   std::vector<ComparedLine> macro;    // the macro accounts, group by group
   std::vector<ComparedLine> sectors;  // the sector vectors, element by element
 };
 
 // The variables both runs hold; false with *err when the runs cannot be
 // compared (other years or other sectors).
-bool CompareRuns(const RunFolder& base, const RunFolder& alternative, Comparison* comparison,
+bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparison* comparison,
                  std::string* err);
 
 std::string ComparisonText(const Comparison& c);

@@ -1,6 +1,7 @@
 #include "report_command.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "html_page.h"
 #include "run_results.h"
@@ -19,7 +20,7 @@ std::string Note(const std::string& text) {
   return "<p class=\"note\">" + XmlEscape(text) + "</p>\n";
 }
 
-Chart RunChart(const RunFolder& run, const std::string& title, const std::string& unit) {
+Chart RunChart(const RunOutputs& run, const std::string& title, const std::string& unit) {
   Chart chart;
   chart.title = title;
   chart.unit = unit;
@@ -29,16 +30,23 @@ Chart RunChart(const RunFolder& run, const std::string& title, const std::string
   return chart;
 }
 
-std::string Settings(const RunFolder& run) {
+// What each line of the run configuration sets.
+constexpr const char* kSettings[] = {
+    "run title",         "first year",      "last year",       "forecast year",
+    "(not used)",        "use data",        "vector fix bank", "macro fix bank",
+    "VAM file",          "macro bank",      "(not used)",      "(not used)",
+    "optimisation spec", "stochastic runs", "draw flag 1",     "draw coefficients"};
+
+std::string Settings(const RunOutputs& run) {
   std::vector<std::vector<std::string>> rows = {{"line", "setting", "value"}};
-  for (size_t i = 0; i < run.settings.size(); ++i)
-    rows.push_back({std::to_string(i + 1), run.settings[i].first, run.settings[i].second});
+  for (size_t i = 0; i < run.config.values.size() && i < std::size(kSettings); ++i)
+    rows.push_back({std::to_string(i + 1), kSettings[i], run.config.name(static_cast<int>(i) + 1)});
   return HtmlTable(rows, {}, 3);
 }
 
 // A macro group: its chart, then a table by year with its growth rate
 // beside the first line (GDP's growth).
-std::string MacroSection(const RunFolder& run, const ResultGroup& group, const std::string& id) {
+std::string MacroSection(const RunOutputs& run, const ResultGroup& group, const std::string& id) {
   Chart chart = RunChart(run, group.title, group.unit);
   for (const ResultLine& l : group.lines)
     chart.series.push_back({ChartSeries::Kind::kLine, l.label, l.values, {}, -1});
@@ -72,7 +80,8 @@ double AnnualGrowth(const std::vector<double>& v, size_t from, size_t to) {
 // A sector vector: the largest sectors charted, every sector in the table
 // with its values in the first, last-data, forecast and last years and its
 // growth over the forecast.
-std::string SectorSection(const RunFolder& run, const SectorVector& vector, const std::string& id) {
+std::string SectorSection(const RunOutputs& run, const SectorVector& vector,
+                          const std::string& id) {
   const int n = run.VectorLength(vector.key);
   std::vector<int> order = ElementsBySize(run, vector.key, "out");
   std::vector<std::vector<double>> values(static_cast<size_t>(n) + 1);
@@ -127,9 +136,9 @@ std::string SectorSection(const RunFolder& run, const SectorVector& vector, cons
 }
 
 int Report(const Invocation& inv) {
-  RunFolder run;
+  RunOutputs run;
   std::string err;
-  if (!ReadRunFolder(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
+  if (!ReadRunOutputs(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
   const std::string output = inv.get("output", run.dir + "/report.html");
   if (output == run.vamPath || output == run.configPath)
     return Failure(output + " is an input of the run; give another -o FILE");
@@ -143,7 +152,7 @@ int Report(const Invocation& inv) {
 
 }  // namespace
 
-std::string ReportHtml(const RunFolder& run) {
+std::string ReportHtml(const RunOutputs& run) {
   std::string html = HtmlPageStart("Kivo run: " + run.title);
   html += "<h1>" + XmlEscape(run.title) + "</h1>\n";
   html +=

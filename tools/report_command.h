@@ -10,4 +10,4 @@
 const Command& ReportCommand();
 
 // The report page of a run.
-std::string ReportHtml(const RunFolder& run);
+std::string ReportHtml(const RunOutputs& run);

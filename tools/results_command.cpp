@@ -10,16 +10,16 @@ namespace {
 // What a year is to the model: before the forecast year the data stand, in
 // it the consumption and import equations start, after it the income
 // accounts and the investment equation run as well.
-const char* YearKind(const RunFolder& run, int year) {
+const char* YearKind(const RunOutputs& run, int year) {
   if (year < run.forecastYear) return "data";
   if (year == run.forecastYear) return "forecast year";
   return "forecast";
 }
 
 int Results(const Invocation& inv) {
-  RunFolder run;
+  RunOutputs run;
   std::string err;
-  if (!ReadRunFolder(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
+  if (!ReadRunOutputs(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
   int decimals;
   if (Decimals(inv, &decimals) != kOk) return kUsage;
   ResultGroup gdp = GdpAccounts(run);

@@ -1,5 +1,6 @@
 #include "run_outputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -9,27 +10,17 @@
 
 namespace {
 
-constexpr int kConfigLines = 16;
-
-std::string Trimmed(const std::string& text) {
-  size_t b = text.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  size_t e = text.find_last_not_of(" \t\r");
-  return text.substr(b, e - b + 1);
-}
-
 std::string InFolder(const std::string& dir, const std::string& name) {
   if (name.empty() || name[0] == '/') return name;
   return dir + "/" + name;
 }
 
 // A year of the configuration: its leading digits.
-bool ConfigYear(const RunFolder& run, int line, int* year, std::string* err) {
-  long value = 0;
-  std::string text = run.settings[static_cast<size_t>(line - 1)].second;
-  size_t digits = text.find_first_not_of("0123456789");
-  if (!ParseInteger(text.substr(0, digits), 1000, 9999, &value)) {
-    *err = Located(run.configPath, line, 1, "'" + text + "' is not a year; give four digits");
+bool ConfigYear(const RunOutputs& run, int line, int* year, std::string* err) {
+  long value = run.config.integer(line);
+  if (value < 1000 || value > 9999) {
+    *err = Located(run.configPath, line, 1,
+                   "'" + run.config.name(line) + "' is not a year; give four digits");
     return false;
   }
   *year = static_cast<int>(value);
@@ -64,32 +55,16 @@ std::vector<double> Missing(std::vector<double> v) {
 
 }  // namespace
 
-bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder* run,
-                   std::string* err) {
+bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutputs* run,
+                    std::string* err) {
   run->dir = dir;
   run->configPath = InFolder(dir, config);
-  std::string text;
-  if (!ReadWholeFile(run->configPath, &text, err)) {
-    *err += "; give the run folder (the folder kivo ran in) or --config FILE";
+  if (!ReadRunConfigText(run->configPath, &run->config, err)) {
+    if (!FileExists(run->configPath))
+      *err += "; give the run folder (the folder kivo ran in) or --config FILE";
     return false;
   }
-  std::istringstream lines(text);
-  std::string line;
-  while (static_cast<int>(run->settings.size()) < kConfigLines && std::getline(lines, line)) {
-    size_t semi = line.find(';');
-    if (semi == std::string::npos) {
-      *err = Located(run->configPath, static_cast<int>(run->settings.size()) + 1, 1,
-                     "the line has no ';' between its label and its value");
-      return false;
-    }
-    run->settings.emplace_back(Trimmed(line.substr(0, semi)), Trimmed(line.substr(semi + 1)));
-  }
-  if (static_cast<int>(run->settings.size()) < kConfigLines) {
-    *err = Located(run->configPath, static_cast<int>(run->settings.size()) + 1, 1,
-                   "the configuration ends early; it has 16 lines");
-    return false;
-  }
-  run->title = run->settings[0].second;
+  run->title = run->config.name(1);
   if (!ConfigYear(*run, 2, &run->firstYear, err) || !ConfigYear(*run, 3, &run->lastYear, err) ||
       !ConfigYear(*run, 4, &run->forecastYear, err))
     return false;
@@ -97,9 +72,7 @@ bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder*
     *err = Located(run->configPath, 3, 1, "the last year is before the first year");
     return false;
   }
-  std::string vam = run->settings[8].second;
-  if (vam.find('.') == std::string::npos) vam += ".vam";
-  run->vamPath = InFolder(dir, vam);
+  run->vamPath = InFolder(dir, run->config.vamFile());
   if (!ReadVamImage(run->vamPath, &run->vam, err, false)) return false;
   if (run->firstYear < run->vam.firstYear() || run->lastYear > run->vam.lastYear()) {
     *err = Located(run->configPath, 2, 1,
@@ -109,7 +82,7 @@ bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder*
                        std::to_string(run->vam.lastYear()) + ")");
     return false;
   }
-  const std::string bank = run->settings[9].second;
+  const std::string bank = run->config.name(10);
   if (bank != "none") {
     run->bankPath = InFolder(dir, BankBaseName(bank));
     if (!ReadVeskBankImage(run->bankPath, &run->bank, err)) return false;
@@ -121,7 +94,7 @@ bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder*
   return true;
 }
 
-std::vector<double> RunFolder::Series(const std::string& name) const {
+std::vector<double> RunOutputs::Series(const std::string& name) const {
   int s = bankPath.empty() ? -1 : FindSeries(bank, name);
   if (s < 0) return {};
   const std::vector<float>& values = bank.series[static_cast<size_t>(s)].values;
@@ -134,14 +107,14 @@ std::vector<double> RunFolder::Series(const std::string& name) const {
   return Missing(std::move(out));
 }
 
-int RunFolder::VectorLength(const std::string& name) const {
+int RunOutputs::VectorLength(const std::string& name) const {
   int entry = vam.layout.find(name);
   EntryShape shape;
   if (entry < 0 || !vam.shape(entry, &shape) || shape.matrix) return 0;
   return shape.width;
 }
 
-std::vector<double> RunFolder::Element(const std::string& name, int k) const {
+std::vector<double> RunOutputs::Element(const std::string& name, int k) const {
   int entry = vam.layout.find(name);
   if (k < 1 || k > VectorLength(name)) return {};
   std::vector<double> out;
@@ -149,7 +122,7 @@ std::vector<double> RunFolder::Element(const std::string& name, int k) const {
   return Missing(std::move(out));
 }
 
-std::vector<double> RunFolder::Sum(const std::string& name) const {
+std::vector<double> RunOutputs::Sum(const std::string& name) const {
   int n = VectorLength(name);
   if (n == 0) return {};
   int entry = vam.layout.find(name);
@@ -163,7 +136,7 @@ std::vector<double> RunFolder::Sum(const std::string& name) const {
   return out;
 }
 
-std::string RunFolder::ElementName(int count, int k) const {
+std::string RunOutputs::ElementName(int count, int k) const {
   if (sectors.size() == static_cast<size_t>(count)) return sectors[static_cast<size_t>(k - 1)].name;
   return std::to_string(k);
 }

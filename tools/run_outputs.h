@@ -4,18 +4,17 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "run_folder.h"
 #include "sector_titles.h"
 #include "vam_image.h"
 #include "vesk_writer.h"
 
-struct RunFolder {
+struct RunOutputs {
   std::string dir;
   std::string configPath;
-  // The configuration's lines as label and value, in file order.
-  std::vector<std::pair<std::string, std::string>> settings;
+  RunConfigText config;
   std::string title;
   int firstYear = 0;
   int lastYear = 0;
@@ -47,5 +46,5 @@ struct RunFolder {
 
 // Reads the run folder `dir` with its configuration `config` (relative to the
 // folder); false with *err naming the file, line and what to do.
-bool ReadRunFolder(const std::string& dir, const std::string& config, RunFolder* run,
-                   std::string* err);
+bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutputs* run,
+                    std::string* err);

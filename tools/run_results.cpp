@@ -13,7 +13,7 @@ void AddLine(ResultGroup* group, std::string key, std::string label, std::vector
 
 }  // namespace
 
-ResultGroup GdpAccounts(const RunFolder& run) {
+ResultGroup GdpAccounts(const RunOutputs& run) {
   ResultGroup g{"GDP and its components", "billions at base-year prices", {}};
   std::vector<double> fd = run.Sum("fd"), im = run.Sum("im");
   std::vector<double> gdp;
@@ -27,7 +27,7 @@ ResultGroup GdpAccounts(const RunFolder& run) {
   return g;
 }
 
-ResultGroup IncomeAndSaving(const RunFolder& run) {
+ResultGroup IncomeAndSaving(const RunOutputs& run) {
   ResultGroup g{"Disposable income and saving", "billions at base-year prices", {}};
   AddLine(&g, "pdisinc", "disposable income", run.Series("pdisinc"));
   AddLine(&g, "psav", "personal saving", run.Series("psav"));
@@ -37,13 +37,13 @@ ResultGroup IncomeAndSaving(const RunFolder& run) {
   return g;
 }
 
-ResultGroup CapitalStock(const RunFolder& run) {
+ResultGroup CapitalStock(const RunOutputs& run) {
   ResultGroup g{"Capital stock", "billions at base-year prices", {}};
   AddLine(&g, "capstk", "capital stock", run.Series("capstk"));
   return g;
 }
 
-std::vector<ResultGroup> MacroGroups(const RunFolder& run) {
+std::vector<ResultGroup> MacroGroups(const RunOutputs& run) {
   std::vector<ResultGroup> groups = {GdpAccounts(run), IncomeAndSaving(run), CapitalStock(run)};
   groups.erase(std::remove_if(groups.begin(), groups.end(),
                               [](const ResultGroup& g) { return g.lines.empty(); }),
@@ -88,13 +88,13 @@ std::string Cell(double value, int decimals) {
   return s;
 }
 
-std::vector<double> RunYears(const RunFolder& run) {
+std::vector<double> RunYears(const RunOutputs& run) {
   std::vector<double> x;
   for (int y = run.firstYear; y <= run.lastYear; ++y) x.push_back(y);
   return x;
 }
 
-std::vector<ChartMark> RunMarks(const RunFolder& run) {
+std::vector<ChartMark> RunMarks(const RunOutputs& run) {
   const std::string f = std::to_string(run.forecastYear);
   if (run.lastDataYear == run.forecastYear)
     return {{static_cast<double>(run.forecastYear), "last data and forecast year " + f}};
@@ -102,20 +102,20 @@ std::vector<ChartMark> RunMarks(const RunFolder& run) {
           {static_cast<double>(run.forecastYear), "forecast " + f}};
 }
 
-std::string YearMark(const RunFolder& run, int year) {
+std::string YearMark(const RunOutputs& run, int year) {
   if (year == run.lastDataYear && year == run.forecastYear) return "last data, forecast year";
   if (year == run.lastDataYear) return "last data";
   if (year == run.forecastYear) return "forecast year";
   return "";
 }
 
-std::string YearClass(const RunFolder& run, int year) {
+std::string YearClass(const RunOutputs& run, int year) {
   if (year == run.forecastYear) return "forecast";
   if (year == run.lastDataYear) return "lastdata";
   return "";
 }
 
-std::vector<int> ElementsBySize(const RunFolder& run, const std::string& name,
+std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
                                 const std::string& by) {
   int n = run.VectorLength(name);
   const std::string& order = run.VectorLength(by) == n ? by : name;

@@ -24,14 +24,14 @@ struct ResultGroup {
 // GDP with consumption, investment, government purchases, exports and imports
 // (the sums of the sector vectors, so that GDP = C + I + G + X - M holds in
 // every year), total output beside them.
-ResultGroup GdpAccounts(const RunFolder& run);
+ResultGroup GdpAccounts(const RunOutputs& run);
 // Disposable income and the saving balances of persons, government, business
 // and the rest of the world, from the macro bank.
-ResultGroup IncomeAndSaving(const RunFolder& run);
+ResultGroup IncomeAndSaving(const RunOutputs& run);
 // The capital stock (investment is among the GDP components).
-ResultGroup CapitalStock(const RunFolder& run);
+ResultGroup CapitalStock(const RunOutputs& run);
 // The three macro groups in the order the report shows them.
-std::vector<ResultGroup> MacroGroups(const RunFolder& run);
+std::vector<ResultGroup> MacroGroups(const RunOutputs& run);
 
 // A sector vector the report charts: output, consumption, imports, prices.
 struct SectorVector {
@@ -52,17 +52,17 @@ int DecimalsFor(const std::vector<double>& values);
 std::string Cell(double value, int decimals);
 
 // The run's years as chart positions.
-std::vector<double> RunYears(const RunFolder& run);
+std::vector<double> RunYears(const RunOutputs& run);
 // Marks at the last data year and the forecast year (one mark when they are
 // the same year).
-std::vector<ChartMark> RunMarks(const RunFolder& run);
+std::vector<ChartMark> RunMarks(const RunOutputs& run);
 // The mark of a year in tables: "last data", "forecast year", both, or "".
-std::string YearMark(const RunFolder& run, int year);
+std::string YearMark(const RunOutputs& run, int year);
 // The table row class of a year: "lastdata", "forecast" or "".
-std::string YearClass(const RunFolder& run, int year);
+std::string YearClass(const RunOutputs& run, int year);
 
 // The elements of a vector, largest first by their value in the run's last
 // year (by `by`'s values when it has as many elements, as prices are ordered
 // by output).
-std::vector<int> ElementsBySize(const RunFolder& run, const std::string& name,
+std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
                                 const std::string& by);

@@ -227,7 +227,7 @@ TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
        "cannot open nowhere/kivo.cfg: No such file or directory; give the run folder"},
       {{"results", ".", "--config", "short.cfg"},
        1,
-       "./short.cfg:3:1: the configuration ends early; it has 16 lines"},
+       "./short.cfg:3:1: the configuration ends here; it needs sixteen lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
