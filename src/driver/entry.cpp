@@ -14,6 +14,7 @@
 #include "driver/run_record.h"
 #include "driver/start_up.h"
 #include "model/model_run.h"
+#include "model/verify.h"
 #include "optim/coefficients.h"
 #include "optim/random_draws.h"
 
@@ -95,6 +96,13 @@ int KivoMain(int argc, char** argv) {
     return 2;
   }
   for (const std::string& w : optionWarnings) std::fprintf(stderr, "kivo: %s\n", w.c_str());
+  if (TheRunOptions.verify && !DenseLuAvailable()) {
+    std::fprintf(stderr,
+                 "kivo: --verify is not available: this build has no dense LU (Eigen was not"
+                 " found when it was built). Install libeigen3-dev and rebuild, or run without"
+                 " --verify.\n");
+    return 2;
+  }
   if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
   ResetFailureMessageCount();

@@ -1,5 +1,6 @@
 #include "model/model_run.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "fixes/macro_fixes.h"
 #include "model/model_objects.h"
 #include "model/seidel.h"
+#include "model/verify.h"
 #include "optim/coefficients.h"
 #include "optim/objective_target.h"
 #include "optim/optimizer.h"
@@ -22,6 +24,7 @@
 #include "store/tseries.h"
 
 float SeidelTolerance = 1.0f;
+YearLoopTimes TheYearLoopTimes;
 
 namespace {
 
@@ -34,6 +37,15 @@ constexpr float kPriceTolerance = 0.000001f;
 constexpr float kSpill = 0.2f;
 // The investment equation is equation 8 of the coefficient file.
 constexpr int kInvestmentEquation = 7;
+
+// Calls f and adds the seconds it took to *sum.
+template <typename F>
+auto Timed(double* sum, F f) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = f();
+  *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
 
 struct NamedSeries {
   const char* name;
@@ -162,7 +174,7 @@ void YearLoop() {
     if (Optimize == 'n') std::printf("%d ", t);
     // A year that cannot be read must not be solved from the year before's
     // values and written over the stored one.
-    if (readYear(t) != 0) {
+    if (Timed(&TheYearLoopTimes.transfer, [&] { return readYear(t); }) != 0) {
       std::printf(
           "\nCannot read %d from the VAM file %s; the run stops before writing that year."
           "\nCheck that the years on lines 2 and 3 of %s lie within the VAM file.\n",
@@ -171,7 +183,8 @@ void YearLoop() {
     }
     CarryForward();
     vac = depc + labc + capc + indc;
-    PSeidel(AM, prices, vac, triang, kPriceTolerance);
+    Timed(&TheYearLoopTimes.solvers,
+          [&] { return PSeidel(AM, prices, vac, triang, kPriceTolerance); });
 
     bool settled = false;
     for (int spin = 1; spin <= kMaxSpins; ++spin) {
@@ -186,7 +199,8 @@ void YearLoop() {
       gov = govtot.at(t) * govc;
       ex = extot.at(t) * exc;
       fd = pce + gov + inv + ex;
-      int k = Seidel(AM, out, fd, discrepancy, triang, SeidelTolerance);
+      int k = Timed(&TheYearLoopTimes.solvers,
+                    [&] { return Seidel(AM, out, fd, discrepancy, triang, SeidelTolerance); });
       imtot.at(t) = im.sum(0, 0);
       dep = depc * out;
       lab = labc * out;
@@ -221,6 +235,7 @@ void YearLoop() {
     if (t >= pceEquations.firstYear) pceEquations.pcefunc();
     if (t >= importEquations.firstYear) importEquations.importfunc(out);
     FinalPass = 'n';
+    if (TheRunOptions.verify && Optimize != 'y') VerifyYear(t);
 
     AssignScaled(FM, prices, AM, out);
     outN = prices * out;
@@ -233,9 +248,9 @@ void YearLoop() {
 
     if (Optimize == 'y') {
       TrialObjective.AddYear(t);
-      advanceLags();
+      Timed(&TheYearLoopTimes.transfer, advanceLags);
     } else {
-      writeYear(t);
+      Timed(&TheYearLoopTimes.transfer, [&] { return writeYear(t); });
       std::printf("\n");
     }
   }

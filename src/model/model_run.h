@@ -8,6 +8,16 @@
 // Absolute tolerance of the output solve; 1.0 at the start of every year loop.
 extern float SeidelTolerance;
 
+// Seconds the year loops have spent in the year transfer (readYear, writeYear
+// or advanceLags) and in the solvers (PSeidel and Seidel with the import
+// equations it calls), summed over the program's life; the benchmarks read
+// them.
+struct YearLoopTimes {
+  double transfer = 0;
+  double solvers = 0;
+};
+extern YearLoopTimes TheYearLoopTimes;
+
 // The whole run: declares the model's variables, reads the solution order, the
 // last-data years, the consumption spread and the equations, optimises the
 // coefficients when a parameter file is named (trial runs with the year cache

@@ -3,4 +3,5 @@ list(APPEND KIVO_SOURCES
   src/model/equation.cpp
   src/model/model_run.cpp
   src/model/seidel.cpp
+  src/model/verify.cpp
 )
