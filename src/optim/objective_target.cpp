@@ -60,9 +60,9 @@ bool ObjectiveTarget::Resolve(const std::string& name, std::string* err) {
   firstYear_ = FirstYear;
   const int years = LastYear >= FirstYear ? LastYear - FirstYear + 1 : 0;
   if (name.empty()) {
-    *err = "The optimisation parameter file " + OptimizeSpecName +
-           " names no objective: its first line must start with a macro series such as invtot"
-           " or a vector element such as out3.\n" +
+    *err = "No objective: the first line of the optimisation parameter file " + OptimizeSpecName +
+           " (line 13 of " + ConfigFileName +
+           ") must start with a macro series such as invtot or a vector element such as out3.\n" +
            kSkipped;
     return false;
   }

@@ -162,6 +162,11 @@ TEST_F(OptimiserRun, TheObjectiveIsASeriesOrAVectorElement) {
        "The objective nosuch on the first line of opt.spc is neither a macro series of the model"
        " nor an element of one of its vectors (such as invtot or out3); correct that line.\n"
        "The optimisation is skipped; the model runs once with the coefficients of heart.dat.\n"},
+      {"",
+       "No objective: the first line of the optimisation parameter file opt.spc (line 13 of "
+       "kivo.cfg) must start with a macro series such as invtot or a vector element such as "
+       "out3.\n"
+       "The optimisation is skipped; the model runs once with the coefficients of heart.dat.\n"},
       {"out9",
        "The objective out9 of opt.spc names element 9 of out, which has 8 elements; give an "
        "element from 1 on the first line of opt.spc.\n"
