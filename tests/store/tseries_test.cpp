@@ -160,3 +160,27 @@ TEST_F(TseriesTest, FailedStoreIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// With copies kept a load takes what the first load read, until a store
+// writes the bank: then the next load reads the bank again.
+TEST_F(TseriesTest, KeptCopiesServeLoadsUntilTheBankIsWritten) {
+  Tseries gdp;
+  KeepSeriesCopies(true);
+  gdp.load("gdp");
+  const std::vector<float> first = gdp.values;
+  gdp.values[2] = 1.5f;
+  gdp.load("gdp");
+  EXPECT_EQ(gdp.values, first);
+
+  // The bank's file changes behind the copies only through a store.
+  gdp.values[2] = 2.5f;
+  ASSERT_EQ(gdp.store(MacroBank), 0);
+  gdp.values[2] = 0.0f;
+  gdp.load("gdp");
+  EXPECT_EQ(gdp.values[2], 2.5f);
+  KeepSeriesCopies(false);
+}
+
+}  // namespace
