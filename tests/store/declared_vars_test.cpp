@@ -439,4 +439,64 @@ TEST_F(DeclaredTest, ReadVectorYear) {
   }
 }
 
+// With the year cache on, the run's years (2000-2003, from 1998 for the two
+// lags and the year before) come from memory: values the file receives behind
+// the cache's back are not seen, writes go to the file and the cache alike,
+// and years outside the cache are read from the file.
+TEST_F(DeclaredTest, YearCacheServesTheRunsYearsAndFollowsWrites) {
+  const int16_t first = FirstYear, last = LastYear;
+  FirstYear = 2000;
+  LastYear = 2003;
+  Vector out, fix;
+  Matrix lag, am;
+  ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(lag, "out", 'y', 'n'), 0);
+  ASSERT_EQ(declareMatrix(am, "AM", 'y', 'y'), 0);
+  ASSERT_EQ(declareVector(fix, "fix", 'y', 'y'), 0);
+  UseYearCache(true);
+
+  // The file changes behind the cache: out's 1998 and 2001 values, fix's 2002 and 2005.
+  {
+    std::vector<uint8_t> bytes = ReadBytes("hist.vam");
+    auto put = [&](int e, int year, int k, float v) {
+      PutF32(bytes.data() + layout_.startpsn() + 4 * layout_.valueIndex(e, year - 1998, k), v);
+    };
+    put(0, 1998, 1, -1);
+    put(0, 2001, 1, -2);
+    put(5, 2005, 1, -3);
+    put(5, 2002, 1, -4);
+    FILE* f = vamFiles[0].openFile();
+    ASSERT_EQ(fseek(f, 0, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fflush(f);
+  }
+  ASSERT_EQ(readYear(2000), 0);
+  EXPECT_EQ(lag[2][1], ModelValue(0, 1998, 1));
+  EXPECT_EQ(am[3][4], ModelValue(3, 2000, 12));
+  ASSERT_EQ(readYear(2001), 0);
+  EXPECT_EQ(out[1], ModelValue(0, 2001, 1));
+  Vector v(4, 1);
+  ASSERT_EQ(readVectorYear(v, vamFiles[0], "out", 2001), 0);
+  EXPECT_EQ(v[1], ModelValue(0, 2001, 1));
+  ASSERT_EQ(readVectorYear(v, vamFiles[0], "fix", 2005), 0);
+  EXPECT_EQ(v[1], -3.0f);
+
+  out[2] = 77;
+  ASSERT_EQ(writeYear(2001), 0);
+  out[2] = 0;
+  ASSERT_EQ(readYear(2001), 0);
+  EXPECT_EQ(out[2], 77.0f);
+  EXPECT_EQ(FileValues(0, 2001)[1], 77.0f);
+
+  ASSERT_EQ(readYear(2002), 0);
+  EXPECT_EQ(fix[1], ModelValue(5, 2002, 1));
+
+  // Switched off, every value comes from the file again.
+  UseYearCache(false);
+  ASSERT_EQ(readYear(2002), 0);
+  EXPECT_EQ(fix[1], -4.0f);
+  FirstYear = first;
+  LastYear = last;
+}
+
 }  // namespace
