@@ -164,16 +164,17 @@ constexpr int kInputsNotWritten = 125;
 constexpr int kNotStarted = 127;
 
 // Starts a child that fills the replication's folder with the inputs and runs
-// kivo there: standard input from /dev/null, output and errors into kivo.log,
-// in a session of its own so that it has no controlling terminal (its console
-// messages go to the log as well, and a key typed at the terminal never
+// kivo there, without backups of the stores (they are copies already): standard input from
+// /dev/null, output and errors into kivo.log, in a session of its own so that it has no controlling
+// terminal (its console messages go to the log as well, and a key typed at the terminal never
 // reaches it). The copying happens in the child, so that many folders are
 // filled at once. This program has one thread, so the child may run ordinary
 // code before exec.
 pid_t Replicator::Start(long k) {
   const std::string folder = Folder(k);
   const std::string seed = std::to_string(Seed(k));
-  std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed};
+  std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed,
+                                   "--no-backup"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -138,6 +138,8 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
             SeededBank("twelve", {"kivo.cfg", "--seed", "12"}));
   EXPECT_NE(ReadFileText(one + "/rep-0001/hist.bnk"), ReadFileText(one + "/rep-0002/hist.bnk"));
   EXPECT_EQ(ReadFileText(one + "/rep-0003/replication.done"), "seed 13\r\nconfig kivo.cfg\r\n");
+  EXPECT_NE(ReadFileText(one + "/rep-0003/kivo-run.json").find("\"seed\": 13"), std::string::npos);
+  EXPECT_FALSE(fs::exists(one + "/rep-0003/hist.vam.bak"));  // its stores are copies already
 
   const std::string summary = SummaryCsv(one);
   EXPECT_EQ(summary.compare(0, 38, "series,year,n,mean,sd,p5,p50,p95\r\ngdp,"), 0) << summary;
