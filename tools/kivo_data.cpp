@@ -625,8 +625,8 @@ const std::vector<Command>& Commands() {
       GenerateCommand(),
       {"replicate",
        "",
-       "RUNDIR --runs N [--seed S] [--jobs J] [--out DIR] [--config FILE] [--kivo PATH]\n"
-       "           [--emit-jobs FILE | --only K]",
+       "RUNDIR --runs N [--seed S] [--jobs J] [--out DIR]\n"
+       "           [--config FILE] [--kivo PATH] [--emit-jobs FILE | --only K]",
        "Run N replications of a stochastic run, each with its own seed and stores.",
        "\nRUNDIR's configuration (kivo.cfg, or --config FILE) must draw coefficients:\n"
        "line 14 (stochastic runs) not 0 and line 16 (draw coefficients) y. Replication K\n"
