@@ -8,11 +8,19 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "base/check_report.h"
 #include "driver/config_check.h"
+
+class VamFile;
+
+// Destroys a VAM file opened for the check without writing its header back.
+struct CheckedVamDelete {
+  void operator()(VamFile* vam) const;
+};
 
 struct LastDataLine {
   int year = 0;
@@ -23,6 +31,7 @@ struct LastDataLine {
 struct CheckInputs {
   CheckedConfig config;
   bool vamOpened = false;
+  std::unique_ptr<VamFile, CheckedVamDelete> vam;  // open while the checkers run
   int vamFirstYear = 0;
   int vamLastYear = 0;
   int sectors = 0;                               // rows of AM in the VAM file; 0 when unknown

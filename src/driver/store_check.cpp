@@ -3,20 +3,36 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/console.h"
 #include "base/support.h"
 #include "model/model_run.h"
+#include "store/bytes.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
+#include "store/mac_fix_bank.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
 
 namespace {
 
-// A VAM file opened for the check only: its header is never written back.
-struct CheckedVam {
-  VamFile vam;
-  ~CheckedVam() { vam.status = -1; }
-};
+// The first 16-bit word of a file (the group count of "groups.bin"), or
+// false when the file is shorter.
+bool FirstWord(const std::string& path, int16_t* word) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  uint8_t bytes[2];
+  bool ok = std::fread(bytes, 1, 2, f) == 2;
+  std::fclose(f);
+  if (ok) *word = GetI16(bytes);
+  return ok;
+}
 
 }  // namespace
+
+void CheckedVamDelete::operator()(VamFile* vam) const {
+  vam->status = -1;  // the header is not written back
+  delete vam;
+}
 
 void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
@@ -29,9 +45,10 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
                      "makes one)");
     return;
   }
-  CheckedVam checked;
-  VamFile& vam = checked.vam;
+  inputs.vam.reset(new VamFile);
+  VamFile& vam = *inputs.vam;
   if (vam.open(name, 0) != 0) {
+    inputs.vam.reset();
     report.Error(name, 0, 0,
                  "cannot be opened for reading and writing as a VAM file (see the message above)");
     return;
@@ -128,12 +145,37 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
 
 void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
-  if (config.present[6] && !config.fixBank.empty() && !FileReadable(config.fixBank + ".fin")) {
+  // The banks' own readers report what is wrong with a file; their pauses
+  // do not wait during the check.
+  ScopedConsole noPauses;
+  const std::string fin = config.fixBank + ".fin";
+  if (config.present[6] && !config.fixBank.empty() && !FileReadable(fin)) {
     report.Error(config.file, 7, 0,
-                 "the vector fix bank " + Quoted(config.fixBank + ".fin") +
+                 "the vector fix bank " + Quoted(fin) +
                      " does not exist; give its name without .fin (kivo-data fixbank create "
                      "makes an empty one)");
+  } else if (config.present[6] && !config.fixBank.empty() && inputs.vam) {
+    FixBank bank;
+    bank.open(config.fixBank, *inputs.vam);
+    if (!bank.isOpen()) {
+      report.Error(fin, 0, 0,
+                   "cannot be used as the vector fix bank of " + inputs.config.vamFile +
+                       " (see the message above)");
+    }
   }
+
+  // A groups.bin that is absent or counts no groups is made empty by the run.
+  int16_t groups = 0;
+  if (FirstWord(kGroupsFile, &groups) && groups != 0) {
+    GroupHome home;
+    home.load(kGroupsFile);
+    if (groups < 0 || home.loaded < groups) {
+      report.Error(kGroupsFile, 0, 0,
+                   "its groups cannot all be read (see the message above); make it again with "
+                   "kivo-data groups compile");
+    }
+  }
+
   const std::string& macro = config.macroFixBank;
   if (!config.present[7] || macro.empty() || macro == "none") return;
   for (const char* ext : {".bnk", ".ind"}) {
@@ -142,5 +184,10 @@ void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
                  "the macro fix bank file " + Quoted(macro + ext) +
                      " does not exist; give its name without .bnk, or none");
     return;
+  }
+  MacFixBank bank;
+  if (bank.open(macro) != 0) {
+    report.Error(macro + ".bnk", 0, 0,
+                 "cannot be used as the macro fix bank (see the message above)");
   }
 }

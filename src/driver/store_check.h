@@ -11,6 +11,6 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report);
 // The macro bank opens, holds the model's 29 series and the run's years;
 // "none" is a warning.
 void CheckMacroBank(CheckInputs& inputs, CheckReport& report);
-// The vector fix bank (".fin") and the macro fix bank ("none" or ".bnk" and
-// ".ind") exist.
+// The vector fix bank (".fin"), "groups.bin" and the macro fix bank ("none"
+// or ".bnk" and ".ind") exist and their readers accept them.
 void CheckFixBanks(CheckInputs& inputs, CheckReport& report);

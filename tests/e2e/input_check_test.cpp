@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 
@@ -104,6 +105,42 @@ TEST_F(InputCheck, EveryProblemIsReportedAtOnce) {
   for (const char* place : {"pce.eqn:4:6:", "PCESpread.dat:2:8:", "kivo.cfg:7:", "triang.iv:2:15:"})
     EXPECT_NE(r.out.find(place), std::string::npos) << place << "\n" << r.out;
   EXPECT_NE(r.out.find("kivo --check: 5 errors, 0 warnings"), std::string::npos) << r.out;
+}
+
+TEST_F(InputCheck, CrLfLinesAreRead) {
+  std::string cfg;
+  for (char c : File("kivo.cfg")) cfg += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  WriteFile(dir_, "kivo.cfg", cfg);
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(InputCheck, SeriesMissingFromTheMacroBankAreNamed) {
+  WriteFile(dir_, "few.csv", "year,gdp,pcetot\n2010,1,2\n");
+  DataToolResult made = RunDataTool(
+      dir_, {"bank", "create", "few", "--base-year", "2010", "--periods", "26", "few.csv"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  Edit("kivo.cfg", "Macro bank;                hist", "Macro bank;                few");
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("few.ind: holds no series \"pdisinc\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("holds no series \"gdp\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("kivo --check: 27 errors"), std::string::npos) << r.out;
+}
+
+TEST_F(InputCheck, FixBanksAndGroupsTheirReadersRefuseAreNamed) {
+  const std::string fin = File("fixes.fin"), groups = File("groups.bin");
+  WriteFile(dir_, "fixes.fin", fin.substr(0, 3));
+  WriteFile(dir_, "groups.bin", std::string("\x05\x00", 2));
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("fixes.fin: cannot be used as the vector fix bank of hist.vam"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("groups.bin: its groups cannot all be read"), std::string::npos) << r.out;
+  // The check leaves them as they are.
+  EXPECT_EQ(File("fixes.fin"), fin.substr(0, 3));
+  EXPECT_EQ(File("groups.bin"), std::string("\x05\x00", 2));
 }
 
 TEST_F(InputCheck, StrictRunsNothingWhenTheCheckFails) {
