@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+
 namespace {
 
 std::string FileText(FILE* f) {
@@ -163,6 +165,20 @@ TEST(SimplexSearchTest, AFlatObjectiveEndsAfterTheStallLimit) {
   EXPECT_EQ(lines, 20u);
   EXPECT_EQ(s.y[1], 1.0f);
   EXPECT_GT(calls, 0);
+}
+
+TEST(SimplexSearchTest, AtATerminalEachProgressLineStartsInColumnOne) {
+  ScopedConsole console;
+  console.console.terminal = true;
+  console.console.row = 7;
+  console.console.col = 30;
+  Simplex s = Triangle({{1, 0}, {0, 0}, {0, 1}}, {1, 0.25f, 2});
+  int calls = 0;
+  auto objective = [&](const SimplexPoint&) { return ++calls <= 2 ? 10.0f : 0.2500001f; };
+  testing::internal::CaptureStdout();
+  simplexSearch(s.P, s.y, 2, 0.001f, objective, nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console.console.output, "<at 7,1><at 7,1>");
 }
 
 }  // namespace
