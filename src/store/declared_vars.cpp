@@ -448,6 +448,7 @@ int writeYear(int16_t year) {
                     sizeof(float) * rec.cols);
       }
       size_t put = WriteValues(rec, RecordOffset(rec, year), all.data(), size);
+      RecordFile(rec).dropCachedRows(rec.name);
       if (put < size) {
         CountFailureMessage();
         printf("Error writing matrix %d.\n", static_cast<int>(put / rec.cols) + 1);

@@ -99,6 +99,11 @@ class VamFile : public DataBank {
   int loadcmd(const std::string& name, char mode, int16_t number);
   // Loads row `number` of the packed matrix in `file` into the row cache.
   int pmload(const std::string& file, char mode, int16_t number);
+  // Forgets the cached rows of entry `name`, whose values have just been
+  // written, so that the next read of a cell comes from the file again.
+  void dropCachedRows(const std::string& name) {
+    if (cacheName == name) cacheValid = 'n';
+  }
 
   // Name of entry i.
   const char* entryName(int i) const { return names.data() + nameOffsets[i]; }

@@ -23,6 +23,20 @@ struct EvalResult {
   std::string console;  // direct console output
 };
 
+// Evaluates `text` with `keys` at the console.
+inline EvalResult EvaluateText(const std::string& text, const std::string& keys = "") {
+  ScopedConsole console(keys);
+  Chopper reader;
+  reader.setInput(text.c_str());
+  EvalResult r;
+  testing::internal::CaptureStdout();
+  r.code = evaluate(reader, r.values);
+  r.out = testing::internal::GetCapturedStdout();
+  r.console = console.console.output;
+  r.values.resize(static_cast<size_t>(SeriesLength()));
+  return r;
+}
+
 class ExprTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -57,18 +71,8 @@ class ExprTest : public testing::Test {
     series_.push_back(std::move(s));
   }
 
-  // Evaluates `text` with `keys` at the console.
-  EvalResult Eval(const std::string& text, const std::string& keys = "") {
-    ScopedConsole console(keys);
-    Chopper reader;
-    reader.setInput(text.c_str());
-    EvalResult r;
-    testing::internal::CaptureStdout();
-    r.code = evaluate(reader, r.values);
-    r.out = testing::internal::GetCapturedStdout();
-    r.console = console.console.output;
-    r.values.resize(static_cast<size_t>(SeriesLength()));
-    return r;
+  static EvalResult Eval(const std::string& text, const std::string& keys = "") {
+    return EvaluateText(text, keys);
   }
 
   std::vector<std::unique_ptr<Tseries>> series_;
