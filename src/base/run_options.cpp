@@ -52,6 +52,11 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
         return false;
       }
       options->seedGiven = true;
+    } else if (std::strcmp(arg, "--eval") == 0) {
+      const char* text = value("--eval");
+      if (text == nullptr) return false;
+      options->evalGiven = true;
+      options->evalText = text;
     } else if (std::strncmp(arg, "--", 2) == 0) {
       // The plain program ignores further arguments; a misspelt option is
       // ignored too, but said.

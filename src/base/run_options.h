@@ -18,6 +18,8 @@ struct RunOptions {
 
   // --no-year-cache: the optimiser's trial runs read every year from the files.
   bool noYearCache = false;
+  bool evalGiven = false;  // --eval TEXT: after start-up, evaluate the expression TEXT
+  std::string evalText;    // for the run's last year and print its series; run nothing
 };
 
 extern RunOptions TheRunOptions;

@@ -13,6 +13,7 @@
 #include "driver/run_config.h"
 #include "driver/run_record.h"
 #include "driver/start_up.h"
+#include "expr/eval_entry.h"
 #include "model/model_run.h"
 #include "model/verify.h"
 #include "optim/coefficients.h"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "  --seed S       start the random draws from seed S (0 to 4294967295)\n"
     "  --no-year-cache  let the optimiser's trial runs read every year from the\n"
     "                 files instead of from memory (the results are the same)\n"
+    "  --eval TEXT    after start-up, print the series of the expression TEXT for\n"
+    "                 the run's last year, and run nothing (status 1 when it fails)\n"
     "\n"
     "Exit status:\n"
     "  0  the run completed; --check found no error (warnings allowed)\n"
@@ -114,6 +117,7 @@ int KivoMain(int argc, char** argv) {
   }
 
   if (StartUp() == -1) return 1;
+  if (TheRunOptions.evalGiven) return EvaluateForYear(TheRunOptions.evalText, LastYear);
 
   equationCount = readDimensions();
   if (StochasticRuns != 0) {

@@ -1,0 +1,113 @@
+// Expressions inside whole runs, through `kivo CONFIG --eval TEXT`: start-up
+// as for a run, then the expression for the run's last year.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/model_fixture.h"
+#include "support/kivo_run.h"
+
+namespace {
+
+using model_e2e::ModelFolder;
+
+struct EvalRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+EvalRun RunEval(ModelFolder& m, const std::string& text, const std::string& keys) {
+  KivoRun run;
+  run.args = {"run.cfg", "--eval", text};
+  run.keys = keys;
+  run.timeout_seconds = 30;
+  KivoResult k = RunKivo(m.dir, run);
+  EXPECT_FALSE(k.timed_out) << "the run waited";
+  return {k.status, k.out, k.err};
+}
+
+// The value lines of a run: the part of standard output after start-up.
+std::string Values(const std::string& out) {
+  size_t at = out.find("1995 ");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+std::string Constant(const std::string& value) {
+  std::string s;
+  for (int y = 1995; y <= 2003; ++y) s += std::to_string(y) + " " + value + "\n";
+  return s;
+}
+
+TEST(ExpressionRun, SeriesFromTheBankAndTheVamFile) {
+  ModelFolder m;
+  m.Write();
+  EvalRun r = RunEval(m, "gdp*2 + @pct(timet)", "");
+  EXPECT_EQ(r.status, 0);
+  std::string want = "1995 missing\n";
+  for (int y = 1996; y <= 2003; ++y) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d %.9g\n", y,
+                  static_cast<float>(3000 + static_cast<float>(100.0 / (y - 1))));
+    want += line;
+  }
+  EXPECT_EQ(Values(r.out), want);
+  // out1 from the VAM file, which starts in 1998.
+  r = RunEval(m, "out1", "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Values(r.out).substr(0, 39), "1995 missing\n1996 missing\n1997 missing\n");
+}
+
+TEST(ExpressionRun, UnknownNameAnsweredAtTheKeyPrompt) {
+  ModelFolder m;
+  m.Write();
+  struct Case {
+    const char* what;
+    std::string keys;
+    int status;
+    std::string values;
+  };
+  const Case cases[] = {
+      {"escape ends the expression", "\x1b", 1, ""},
+      {"another key passes over the name", "k", 0, Constant("1501")},
+      {"so does the end of input", "", 0, Constant("1501")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EvalRun r = RunEval(m, "gdp + nosuch + 1", c.keys);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(Values(r.out), c.values);
+    EXPECT_NE(r.err.find("nosuch can't be found.\n\r\r\nTap a key to continue.  ESC to exit."),
+              std::string::npos);
+  }
+}
+
+TEST(ExpressionRun, ContinuationLinesComeFromStandardInput) {
+  ModelFolder m;
+  m.Write();
+  struct Case {
+    const char* text;
+    std::string keys;
+    int status;
+    std::string values;
+  };
+  const Case cases[] = {
+      {"gdp +", "1\r", 0, Constant("1501")},
+      {"gdp *", "2 -\n3\n", 0, Constant("2997")},  // line feeds end lines too
+      {"", "gdp\r", 0, Constant("1500")},
+      {"gdp +", "", 0, Constant("1500")},  // at the end of input the expression ends
+      {"gdp +",
+       "12\b3\x1b"
+       "4",
+       0, Constant("1504")},
+      {"gdp *", "\x03", 0, ""},  // the interrupt key ends the run
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EvalRun r = RunEval(m, c.text, c.keys);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(Values(r.out), c.values);
+  }
+}
+
+}  // namespace
