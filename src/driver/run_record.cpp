@@ -171,17 +171,21 @@ void RecordFilesBefore(const VamFile& vam) {
   g_record.vamFile = vam.fileName;
 
   // The rerun note: the VAM file is what the previous run left.
-  std::string previous = ReadAll(RunRecordPath(ConfigFileName));
-  if (previous.empty()) return;
-  std::string after = StringField(previous, "vamFileSha256After");
   for (const RecordedFile& f : g_record.files) {
-    if (f.name != vam.fileName || !f.before.exists || after != f.before.sha256) continue;
+    if (f.name != vam.fileName || !f.before.exists) continue;
+    std::string when = PreviousRunOf(ConfigFileName, f.before.sha256);
+    if (when.empty()) continue;
     std::printf(
         "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
         "not from the original data.\n",
-        vam.fileName.c_str(), StringField(previous, "start").c_str(),
-        RunRecordPath(ConfigFileName).c_str());
+        vam.fileName.c_str(), when.c_str(), RunRecordPath(ConfigFileName).c_str());
   }
+}
+
+std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256) {
+  std::string previous = ReadAll(RunRecordPath(configFile));
+  if (previous.empty() || StringField(previous, "vamFileSha256After") != vamSha256) return "";
+  return StringField(previous, "start");
 }
 
 void AddRunRecordField(const std::string& key, const std::string& json) {

@@ -34,5 +34,9 @@ bool WriteRunRecord(long endSeconds, int status);
 // `text` as a JSON string literal.
 std::string JsonString(const std::string& text);
 
+// The start time of the run recorded beside `configFile` when the VAM file's
+// SHA-256 `vamSha256` is that run's result, else "".
+std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256);
+
 // Where the record of the configuration `configFile` goes.
 std::string RunRecordPath(const std::string& configFile);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/sha256.h"
 #include "base/support.h"
+#include "driver/run_record.h"
 #include "model/model_run.h"
 #include "store/bytes.h"
 #include "store/fix_bank.h"
@@ -73,6 +75,16 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
                  "Last year " + std::to_string(config.lastYear) + " is after the years " + years +
                      " of " + name + "; end the run in " + std::to_string(inputs.vamLastYear) +
                      " or earlier, or add the years to the VAM file");
+  }
+  std::string sha;
+  uint64_t size = 0;
+  std::string when = Sha256File(name, &sha, &size) ? PreviousRunOf(config.file, sha) : "";
+  if (!when.empty()) {
+    report.Warning(name, 0, 0,
+                   "holds the results of the run of " + when + " (" + RunRecordPath(config.file) +
+                       "): a run's forecast years start from them, not from the original data; "
+                       "the copy before that run is " +
+                       name + ".bak");
   }
   for (const std::string& v : ModelVariableNames()) {
     if (vam.find(v) >= 0) continue;

@@ -75,6 +75,12 @@ TEST_F(RunRecord, HashesBeforeAndAfterAndTheRerunNoteOnTheSecondRunOnly) {
       << record;
   EXPECT_NE(Entry(record, "groups.bin").find("\"role\": \"input\""), std::string::npos) << record;
 
+  KivoResult check = Run({"kivo.cfg", "--check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("hist.vam: warning: holds the results of the run of "),
+            std::string::npos)
+      << check.out;
+
   KivoResult second = Run();
   ASSERT_EQ(second.status, 0);
   size_t note = second.out.find(kNote);
