@@ -124,7 +124,7 @@ bool ReadEquals(const std::vector<std::string>& lines, size_t i, const char* wha
   return true;
 }
 
-void ReadBlocks(const std::vector<Dimension>& dims, CheckReport& report) {
+void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckReport& report) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDat, &lines)) {
     report.Error(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
@@ -144,6 +144,7 @@ void ReadBlocks(const std::vector<Dimension>& dims, CheckReport& report) {
     }
     const int heading = static_cast<int>(i) + 1;
     std::string name = SplitWords(lines[i], heading)[0].text;
+    inputs.equations.emplace_back(name, d.count);
     i = NextFilled(lines, i + 1);
     std::vector<TextWord> coeff =
         i < lines.size() ? SplitWords(lines[i], static_cast<int>(i) + 1) : std::vector<TextWord>();
@@ -169,7 +170,6 @@ void ReadBlocks(const std::vector<Dimension>& dims, CheckReport& report) {
 }  // namespace
 
 void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report) {
-  (void)inputs;
   std::vector<Dimension> dims;
   if (!ReadDimensions(report, &dims)) return;
   if (dims.size() <= kInvestmentEquation || dims[kInvestmentEquation].count < 3) {
@@ -177,16 +177,72 @@ void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report) {
                    "the model's investment equation is equation 8 with 3 coefficients; without "
                    "it investment is 0 after the forecast year");
   }
-  ReadBlocks(dims, report);
+  ReadBlocks(dims, inputs, report);
 }
 
 void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
-  if (config.optimizeSpec.empty()) return;
+  const std::string& file = config.optimizeSpec;
+  if (file.empty()) return;
   std::vector<std::string> lines;
-  if (!ReadTextLines(config.optimizeSpec, &lines)) {
+  if (!ReadTextLines(file, &lines)) {
     report.Error(config.file, 13, 0,
-                 "the optimisation file " + Quoted(config.optimizeSpec) +
+                 "the optimisation file " + Quoted(file) +
                      " does not exist; give its name, or none for no optimisation");
+    return;
+  }
+  if (lines.empty() || Blank(lines[0])) {
+    report.Error(file, 1, 0, "the first line names the objective");
+    return;
+  }
+  std::vector<TextWord> second =
+      lines.size() > 1 ? SplitWords(lines[1], 2) : std::vector<TextWord>();
+  long capacity = 0;
+  if (second.empty() || !StrictInteger(second[0].text, &capacity) || capacity < 1) {
+    report.Error(file, 2, second.empty() ? 0 : second[0].column,
+                 "the second line gives MaxParameters, a whole number above the number of "
+                 "non-zero steps");
+    return;
+  }
+  auto comment = [&](size_t k) { return !lines[k].empty() && lines[k][0] == '#'; };
+  long steps = 0;
+  size_t i = 2;
+  while (true) {
+    while (i < lines.size() && (comment(i) || Blank(lines[i]))) ++i;
+    if (i >= lines.size()) break;
+    const int nameLine = static_cast<int>(i) + 1;
+    TextWord name = SplitWords(lines[i], nameLine)[0];
+    long count = -1;
+    for (const auto& [equation, coefficients] : inputs.equations) {
+      if (equation == name.text) {
+        count = coefficients;
+        break;
+      }
+    }
+    if (count < 0) {
+      report.Error(file, nameLine, name.column,
+                   Quoted(name.text) + " is not the name of an equation of heart.dat");
+      return;
+    }
+    ++i;
+    while (i < lines.size() && comment(i)) ++i;
+    if (i >= lines.size()) break;  // a name without steps ends the list
+    WordCursor cursor(lines, i);
+    TextWord w;
+    for (long k = 0; k < count; ++k) {
+      if (!cursor.Next(&w)) break;
+      double step = 0;
+      if (!StrictReal(w.text, &step)) {
+        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a step (a number)");
+      } else if (step != 0) {
+        ++steps;
+      }
+    }
+    i = cursor.line() + 1;
+  }
+  if (steps >= capacity) {
+    report.Error(file, 2, second[0].column,
+                 "MaxParameters " + std::to_string(capacity) + " must be larger than the " +
+                     std::to_string(steps) + " non-zero steps");
   }
 }

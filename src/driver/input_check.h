@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/check_report.h"
 #include "driver/config_check.h"
@@ -37,6 +39,7 @@ struct CheckInputs {
   int sectors = 0;                               // rows of AM in the VAM file; 0 when unknown
   std::set<std::string> vamEntries;              // the VAM file's directory names
   std::map<std::string, LastDataLine> lastData;  // first line of each name in "lastdata"
+  std::vector<std::pair<std::string, long>> equations;  // heart.dat: name, coefficients
 };
 
 using InputChecker = void (*)(CheckInputs& inputs, CheckReport& report);

@@ -143,6 +143,27 @@ TEST_F(InputCheck, FixBanksAndGroupsTheirReadersRefuseAreNamed) {
   EXPECT_EQ(File("groups.bin"), std::string("\x05\x00", 2));
 }
 
+TEST_F(InputCheck, TheOptimisationFileIsReadAgainstHeartDat) {
+  Edit("kivo.cfg", "Optimisation spec;         none", "Optimisation spec;         opt.spc");
+  struct Spec {
+    const char* text;
+    const char* want;  // "" for clean
+  };
+  const Spec specs[] = {
+      {"gdp\n3\n# investment\ninvtot\n0 0.5 0.1\n", ""},
+      {"gdp\n2\ninvtot\n0 0.5 0.1\n", "opt.spc:2:1: MaxParameters 2 must be larger than the 2"},
+      {"gdp\n3\ninvtt\n0 0.5 0\n", "opt.spc:3:1: \"invtt\" is not the name of an equation"},
+      {"gdp\n3\ninvtot\n0 O.5 0\n", "opt.spc:4:3: \"O.5\" is not a step"},
+  };
+  for (const Spec& spec : specs) {
+    SCOPED_TRACE(spec.text);
+    WriteFile(dir_, "opt.spc", spec.text);
+    KivoResult r = Check();
+    EXPECT_EQ(r.status, *spec.want ? 1 : 0) << r.out;
+    EXPECT_NE(r.out.find(spec.want), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(InputCheck, StrictRunsNothingWhenTheCheckFails) {
   std::string before = ReadFileText(dir_ + "/hist.vam");
   Edit("pce.eqn", "15.4001", "15.4OO1");
