@@ -78,6 +78,7 @@ class Replicator {
 
   const ReplicateRequest& request_;
   std::vector<InputFile> inputs_;
+  std::string inputsDigest_;
   std::vector<Child> running_;
   long total_ = 0;
   long complete_ = 0;  // complete when the command ends, skipped ones included
@@ -105,6 +106,9 @@ bool Replicator::ReadInputs() {
     }
     inputs_.push_back(std::move(file));
   }
+  std::vector<std::vector<uint8_t>> contents;
+  for (const InputFile& input : inputs_) contents.push_back(input.bytes);
+  inputsDigest_ = InputsDigest(names, contents);
   return true;
 }
 
@@ -119,10 +123,17 @@ Prepared Replicator::Prepare(long k) {
   const std::string folder = Folder(k);
   ReplicationMarker marker;
   if (ReadReplicationMarker(folder, &marker)) {
-    if (marker.seed == Seed(k) && marker.config == request_.configName) return Prepared::kComplete;
-    Fail(k, folder + " already holds a replication with seed " + std::to_string(marker.seed) +
-                " of " + marker.config + "; give another --out or remove that folder");
-    return Prepared::kFailed;
+    if (marker.seed != Seed(k) || marker.config != request_.configName) {
+      Fail(k, folder + " already holds a replication with seed " + std::to_string(marker.seed) +
+                  " of " + marker.config + "; give another --out or remove that folder");
+      return Prepared::kFailed;
+    }
+    if (marker.inputs != inputsDigest_) {
+      Fail(k, folder + " was made from other inputs: the files of " + request_.runDir +
+                  " have changed since; give another --out or remove that folder");
+      return Prepared::kFailed;
+    }
+    return Prepared::kComplete;
   }
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     Fail(k, "cannot make the folder " + folder + ": " + std::strerror(errno));
@@ -230,7 +241,7 @@ void Replicator::Finish(long k, int waitStatus) {
     return;
   }
   PendingFiles files;
-  std::string text = ReplicationMarkerText({Seed(k), request_.configName});
+  std::string text = ReplicationMarkerText({Seed(k), request_.configName, inputsDigest_});
   files.Add(folder + "/" + kReplicationMarker, std::vector<uint8_t>(text.begin(), text.end()));
   std::string err;
   if (!files.Commit(&err)) {

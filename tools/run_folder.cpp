@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/sha256.h"
 #include "file_util.h"
 #include "vam_image.h"
 
@@ -146,8 +147,23 @@ long ReplicationNumber(const std::string& name) {
   return ReplicationFolderName(k) == name ? k : 0;
 }
 
+std::string InputsDigest(const std::vector<std::string>& names,
+                         const std::vector<std::vector<uint8_t>>& contents) {
+  Sha256 digest;
+  for (size_t i = 0; i < names.size() && i < contents.size(); ++i) {
+    digest.Update(names[i].c_str(), names[i].size() + 1);
+    uint8_t size[8];
+    uint64_t n = contents[i].size();
+    for (int b = 0; b < 8; ++b) size[b] = static_cast<uint8_t>(n >> (8 * b));
+    digest.Update(size, sizeof size);
+    digest.Update(contents[i].data(), contents[i].size());
+  }
+  return digest.HexDigest();
+}
+
 std::string ReplicationMarkerText(const ReplicationMarker& marker) {
-  return "seed " + std::to_string(marker.seed) + "\r\nconfig " + marker.config + "\r\n";
+  return "seed " + std::to_string(marker.seed) + "\r\nconfig " + marker.config + "\r\ninputs " +
+         marker.inputs + "\r\n";
 }
 
 bool ReadReplicationMarker(const std::string& folder, ReplicationMarker* marker) {
@@ -155,8 +171,12 @@ bool ReadReplicationMarker(const std::string& folder, ReplicationMarker* marker)
   if (!ReadWholeFile(folder + "/" + kReplicationMarker, &text, &err)) return false;
   unsigned long seed = 0;
   char config[256] = {};
-  if (std::sscanf(text.c_str(), "seed %lu\r\nconfig %255[^\r\n]", &seed, config) != 2) return false;
+  char inputs[65] = {};
+  if (std::sscanf(text.c_str(), "seed %lu\r\nconfig %255[^\r\n]\r\ninputs %64[0-9a-f]", &seed,
+                  config, inputs) != 3)
+    return false;
   marker->seed = static_cast<uint32_t>(seed);
   marker->config = config;
+  marker->inputs = inputs;
   return true;
 }

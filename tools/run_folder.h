@@ -37,6 +37,10 @@ bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::stri
 bool RunInputFiles(const std::string& folder, const std::string& configName,
                    const RunConfigText& config, std::vector<std::string>* files, std::string* err);
 
+// SHA-256 in hex over the input files' names, sizes and contents, in order.
+std::string InputsDigest(const std::vector<std::string>& names,
+                         const std::vector<std::vector<uint8_t>>& contents);
+
 // The folder name of replication k (from 1): "rep-0001", "rep-12345".
 std::string ReplicationFolderName(long k);
 // Replication number of a folder name, or 0 when it is none.
@@ -47,6 +51,7 @@ inline constexpr const char* kReplicationMarker = "replication.done";
 struct ReplicationMarker {
   uint32_t seed = 0;
   std::string config;  // the run configuration's name in the folder
+  std::string inputs;  // InputsDigest of the inputs it was made from
 };
 std::string ReplicationMarkerText(const ReplicationMarker& marker);
 // False when the folder has no marker (or one that does not read).

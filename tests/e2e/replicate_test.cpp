@@ -137,7 +137,9 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
   EXPECT_EQ(ReadFileText(one + "/rep-0002/hist.bnk"),
             SeededBank("twelve", {"kivo.cfg", "--seed", "12"}));
   EXPECT_NE(ReadFileText(one + "/rep-0001/hist.bnk"), ReadFileText(one + "/rep-0002/hist.bnk"));
-  EXPECT_EQ(ReadFileText(one + "/rep-0003/replication.done"), "seed 13\r\nconfig kivo.cfg\r\n");
+  const std::string marker = ReadFileText(one + "/rep-0003/replication.done");
+  EXPECT_EQ(marker.substr(0, 33), "seed 13\r\nconfig kivo.cfg\r\ninputs ") << marker;
+  EXPECT_EQ(marker.size(), 33u + 64 + 2) << marker;
   EXPECT_NE(ReadFileText(one + "/rep-0003/kivo-run.json").find("\"seed\": 13"), std::string::npos);
   EXPECT_FALSE(fs::exists(one + "/rep-0003/hist.vam.bak"));  // its stores are copies already
 
@@ -233,6 +235,22 @@ TEST_F(Replications, FolderThatCannotTakeTheInputsFails) {
       << r.err;
   EXPECT_NE(ReadFileText(out + "/rep-0001/kivo.log").find("cannot create ./heart.dat"),
             std::string::npos);
+  EXPECT_TRUE(fs::exists(out + "/rep-0002/replication.done"));
+}
+
+TEST_F(Replications, ChangedInputsAreNotMixedIn) {
+  const std::string run = dir_ + "/run", out = dir_ + "/out";
+  fs::copy(RunDir(), run);
+  DataToolResult r = RunDataTool(dir_, {"replicate", run, "--runs", "1", "--out", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  WriteFile(run, "PCESpread.dat", ReadFileText(run + "/PCESpread.dat") + "\n");
+  r = RunDataTool(dir_, {"replicate", run, "--runs", "2", "--out", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("replication 1 (seed 1) failed: " + out +
+                       "/rep-0001 was made from other inputs: the files of " + run +
+                       " have changed since"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(fs::exists(out + "/rep-0002/replication.done"));
 }
 
