@@ -375,6 +375,15 @@ int CheckReplicableRun(const ReplicateRequest& request) {
                      .c_str());
     return 1;
   }
+  const std::string optimisation = config.name(13);
+  if (!optimisation.empty() && optimisation != "none") {
+    std::fprintf(stderr, "kivo-data replicate: %s\n",
+                 Located(config.path, 13, 1,
+                         "the run optimises coefficients (" + optimisation +
+                             "), which a stochastic run excludes; set line 13 to none")
+                     .c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -289,7 +289,11 @@ TEST_F(Replications, TermStopsTheRunningReplications) {
 TEST_F(Replications, RefusedRequests) {
   const std::string deterministic = dir_ + "/deterministic";
   const std::string outside = dir_ + "/outside";
-  for (const std::string& d : {deterministic, outside}) fs::copy(RunDir(), d);
+  const std::string optimising = dir_ + "/optimising";
+  for (const std::string& d : {deterministic, outside, optimising}) fs::copy(RunDir(), d);
+  WriteFile(optimising, "kivo.cfg",
+            ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "none", "hist.vam", "hist",
+                        "32000", "25", "opt.spc", "1", "n", "y"}));
   WriteFile(deterministic, "kivo.cfg",
             ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "none", "hist.vam", "hist",
                         "32000", "25", "none", "1", "y", "n"}));
@@ -309,6 +313,10 @@ TEST_F(Replications, RefusedRequests) {
       {{"replicate", outside, "--runs", "2"},
        1,
        outside + "/kivo.cfg:10:1: the macro bank ../banks/hist is named with a folder"},
+      {{"replicate", optimising, "--runs", "2"},
+       1,
+       optimising + "/kivo.cfg:13:1: the run optimises coefficients (opt.spc), which a "
+                    "stochastic run excludes; set line 13 to none"},
       {{"replicate", RunDir()}, 2, "give the number of replications with --runs N"},
       {{"replicate", RunDir(), "--runs", "0"}, 2, "--runs must be a whole number from 1"},
       {{"replicate", RunDir(), "--runs", "3", "--only", "4"},
