@@ -5,13 +5,16 @@
 namespace {
 
 // Plain styles that print well in grey: marked rows carry a word as well as a
-// shade, so nothing depends on colour alone.
+// shade, so nothing depends on colour alone. Tables off screen are laid out
+// only when scrolled to (content-visibility), which keeps a page with the
+// tables of hundreds of sectors quick to open.
 constexpr const char* kStyles = R"(
 body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1000px; padding: 0 1em; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 2em; border-bottom: 1px solid #999; }
 p.note { color: #333; margin: 0.3em 0; }
-.scroll { overflow-x: auto; max-height: 32em; overflow-y: auto; margin: 0.5em 0 1em; }
+.scroll { overflow-x: auto; max-height: 32em; overflow-y: auto; margin: 0.5em 0 1em;
+          content-visibility: auto; contain-intrinsic-size: auto 32em; }
 table { border-collapse: collapse; font-size: 0.85em; }
 th, td { padding: 2px 8px; border-bottom: 1px solid #ddd; }
 th { text-align: left; background: #eee; position: sticky; top: 0; }
@@ -22,7 +25,7 @@ span.key { display: inline-block; width: 1.6em; height: 0.5em; margin-right: 0.3
 svg.chart { display: block; max-width: 100%; height: auto; }
 div.grid { display: flex; flex-wrap: wrap; column-gap: 16px; }
 div.grid svg.chart { max-width: 49%; }
-@media print { .scroll { max-height: none; overflow: visible; } }
+@media print { .scroll { max-height: none; overflow: visible; content-visibility: visible; } }
 )";
 
 }  // namespace
