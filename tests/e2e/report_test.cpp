@@ -354,3 +354,33 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LargeRun, RunsOfOtherSectorsOrYearsAreNotCompared) {
+  for (const char* sub : {"/a", "/b"}) ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
+  WriteLargeRun(dir_ + "/a", 400);
+  WriteLargeRun(dir_ + "/b", 8);
+  DataToolResult r = RunDataTool(dir_, {"compare", "a", "b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a/big.vam has 400 elements of out but b/big.vam 8; compare runs of the "
+                       "same model"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> config = DefaultConfigValues();
+  config[1] = "2010";
+  config[2] = "2030";
+  config[3] = "2019";
+  config[8] = "big.vam";
+  config[9] = "big";
+  WriteFile(dir_ + "/b", "kivo.cfg", ConfigText(config));
+  r = RunDataTool(dir_, {"compare", "a", "b", "--csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the runs cover different years: a/kivo.cfg 2010-2035, b/kivo.cfg "
+                       "2010-2030; compare runs over the same years"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
