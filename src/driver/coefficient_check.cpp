@@ -55,7 +55,7 @@ bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
     Dimension d;
     long k = 0;
     if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
-        !StrictInteger(std::string_view(text).substr(1), &k) || k < 0) {
+        !StrictInteger(std::string_view(text).substr(1), &k) || k < 0 || k > 32767) {
       report.Error(kDim, n, 1,
                    Quoted(text) + " is not a type letter followed by a coefficient count (s3, x2)");
       ok = false;
