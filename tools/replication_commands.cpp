@@ -113,6 +113,8 @@ int SummarizeCommand(const Invocation& inv) {
   int status = CollectReplications(inv.args[0], SplitList(inv.get("series")), &values, &err);
   if (status == kUsage) return UsageError(*inv.command, err);
   if (status != kOk) return Failure(err);
+  if (inv.has("baseline") && ReadBaseline(inv.get("baseline"), &values, &err) != 0)
+    return Failure(err);
   if (!values.incomplete.empty()) {
     std::string names;
     for (size_t i = 0; i < values.incomplete.size() && i < 10; ++i)

@@ -114,6 +114,43 @@ std::string Field(float v) {
 
 }  // namespace
 
+namespace {
+
+// The stores of one run folder that the summary reads.
+struct RunStores {
+  RunConfigText config;
+  std::string bankName;  // configuration line 10
+  bool haveBank = false;
+  VeskBankImage bank;
+  VamImage vam;
+};
+
+int LoadRun(const std::string& folder, const std::string& configName, bool withVam, RunStores* run,
+            std::string* err) {
+  if (!ReadRunConfigText(folder + "/" + configName, &run->config, err)) return 1;
+  run->bankName = run->config.name(10);
+  run->haveBank = run->bankName != "none" && !run->bankName.empty();
+  if (run->haveBank && !ReadVeskBankImage(folder + "/" + run->bankName, &run->bank, err)) return 1;
+  if (withVam && !ReadVamImage(folder + "/" + run->config.vamFile(), &run->vam, err, false))
+    return 1;
+  return 0;
+}
+
+// The columns of every spec in the run's stores, or the status of the first
+// that is not there.
+int ResolveColumns(const std::vector<std::string>& specs, const RunStores& run,
+                   std::vector<ColumnSource>* columns, std::string* err) {
+  for (const std::string& spec : specs) {
+    if (int status = ResolveColumn(spec, run.haveBank ? &run.bank : nullptr, run.bankName + ".bnk",
+                                   run.vam, run.config.vamFile(), columns, err);
+        status != 0)
+      return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int CollectReplications(const std::string& dir, const std::vector<std::string>& series,
                         ReplicationValues* values, std::string* err) {
   std::vector<long> numbers;
@@ -127,17 +164,11 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
       values->incomplete.push_back(ReplicationFolderName(k));
       continue;
     }
-    RunConfigText config;
-    if (!ReadRunConfigText(folder + "/" + marker.config, &config, err)) return 1;
-    const std::string bankName = config.name(10);
-    VeskBankImage bank;
-    bool haveBank = bankName != "none" && !bankName.empty();
-    if (haveBank && !ReadVeskBankImage(folder + "/" + bankName, &bank, err)) return 1;
     const bool first = values->replications.empty();
-    VamImage vam;
-    if ((first || needVam) && !ReadVamImage(folder + "/" + config.vamFile(), &vam, err, false))
-      return 1;
+    RunStores run;
+    if (LoadRun(folder, marker.config, first || needVam, &run, err) != 0) return 1;
     if (first) {
+      const RunConfigText& config = run.config;
       values->firstYear = static_cast<int>(config.integer(2));
       values->lastYear = static_cast<int>(config.integer(3));
       values->forecastYear = static_cast<int>(config.integer(4));
@@ -146,20 +177,16 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
         *err = Located(config.path, 3, 1, "the last year comes before the first");
         return 1;
       }
-      std::vector<std::string> specs = series;
-      if (specs.empty()) {
-        if (!haveBank) {
+      values->specs = series;
+      if (values->specs.empty()) {
+        if (!run.haveBank) {
           *err = config.path + " names no macro bank; choose the vectors with --series";
           return 2;
         }
-        for (const VeskSeriesImage& s : bank.series) specs.push_back(s.name);
+        for (const VeskSeriesImage& s : run.bank.series) values->specs.push_back(s.name);
       }
-      for (const std::string& spec : specs) {
-        if (int status = ResolveColumn(spec, haveBank ? &bank : nullptr, bankName + ".bnk", vam,
-                                       config.vamFile(), &columns, err);
-            status != 0)
-          return status;
-      }
+      if (int status = ResolveColumns(values->specs, run, &columns, err); status != 0)
+        return status;
       for (const ColumnSource& c : columns) {
         values->columns.push_back(c.heading);
         needVam = needVam || c.series < 0;
@@ -169,15 +196,15 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
     }
     for (size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].series >= 0 &&
-          (!haveBank || bank.series.size() <= static_cast<size_t>(columns[c].series) ||
-           bank.series[static_cast<size_t>(columns[c].series)].name != columns[c].heading)) {
-        *err = folder + "/" + bankName + ".bnk does not hold " + columns[c].heading +
+          (!run.haveBank || run.bank.series.size() <= static_cast<size_t>(columns[c].series) ||
+           run.bank.series[static_cast<size_t>(columns[c].series)].name != columns[c].heading)) {
+        *err = folder + "/" + run.bankName + ".bnk does not hold " + columns[c].heading +
                " where the first replication's bank does; the replications do not match";
         return 1;
       }
       for (int y = values->firstYear; y <= values->lastYear; ++y)
         values->values[c][static_cast<size_t>(y - values->firstYear)].push_back(
-            ValueIn(columns[c], bank, vam, y));
+            ValueIn(columns[c], run.bank, run.vam, y));
     }
     values->replications.push_back(k);
   }
@@ -185,6 +212,30 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
     *err = dir + " holds no complete replication (a folder rep-NNNN with " + kReplicationMarker +
            "); make them with kivo-data replicate";
     return 1;
+  }
+  return 0;
+}
+
+int ReadBaseline(const std::string& where, ReplicationValues* values, std::string* err) {
+  std::string folder = where, configName = "kivo.cfg";
+  if (!IsFolder(where)) {
+    size_t slash = where.rfind('/');
+    folder = slash == std::string::npos ? "." : where.substr(0, slash);
+    configName = where.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+  RunStores run;
+  std::vector<ColumnSource> columns;
+  if (LoadRun(folder, configName, true, &run, err) != 0 ||
+      ResolveColumns(values->specs, run, &columns, err) != 0) {
+    *err = "the baseline " + where + ": " + *err;
+    return 1;
+  }
+  values->baseline.clear();
+  for (const ColumnSource& c : columns) {
+    std::vector<float> v;
+    for (int y = values->firstYear; y <= values->lastYear; ++y)
+      v.push_back(ValueIn(c, run.bank, run.vam, y));
+    values->baseline.push_back(std::move(v));
   }
   return 0;
 }
@@ -208,6 +259,10 @@ std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
       SummaryRow row;
       row.column = values.columns[c];
       row.year = y;
+      if (c < values.baseline.size()) {
+        row.hasBaseline = true;
+        row.baseline = values.baseline[c][static_cast<size_t>(y - values.firstYear)];
+      }
       row.n = static_cast<long>(v.size());
       if (!v.empty()) {
         double sum = 0;
@@ -231,7 +286,10 @@ std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
 }
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
-  std::string text = CsvLine({"series", "year", "n", "mean", "sd", "p5", "p50", "p95"});
+  const bool baseline = !rows.empty() && rows[0].hasBaseline;
+  std::vector<std::string> heading = {"series", "year", "n", "mean", "sd", "p5", "p50", "p95"};
+  if (baseline) heading.push_back("baseline");
+  std::string text = CsvLine(heading);
   for (const SummaryRow& r : rows) {
     std::vector<std::string> fields = {r.column, std::to_string(r.year), std::to_string(r.n)};
     if (r.n == 0) {
@@ -240,19 +298,23 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
       fields.insert(fields.end(), {Field(r.mean), r.n > 1 ? Field(r.sd) : "", Field(r.p5),
                                    Field(r.p50), Field(r.p95)});
     }
+    if (baseline) fields.push_back(IsMissingValue(r.baseline) ? "" : Field(r.baseline));
     text += CsvLine(fields);
   }
   return text;
 }
 
 std::string SummaryTable(const std::vector<SummaryRow>& rows) {
+  const bool baseline = !rows.empty() && rows[0].hasBaseline;
   std::vector<std::vector<std::string>> table = {
       {"series", "year", "n", "mean", "sd", "p5", "p50", "p95"}};
+  if (baseline) table[0].push_back("baseline");
   for (const SummaryRow& r : rows) {
     std::vector<std::string> cells = {r.column, std::to_string(r.year), std::to_string(r.n)};
     for (float v : {r.mean, r.sd, r.p5, r.p50, r.p95})
       cells.push_back(r.n == 0 ? "-" : TableNumber(v, -1));
     if (r.n == 1) cells[4] = "-";
+    if (baseline) cells.push_back(IsMissingValue(r.baseline) ? "-" : TableNumber(r.baseline, -1));
     table.push_back(std::move(cells));
   }
   return FormatTable(table, {0});
@@ -270,8 +332,10 @@ std::string SummaryHtml(const ReplicationValues& values, const std::vector<Summa
       " replications, years " + std::to_string(values.firstYear) + "&ndash;" +
       std::to_string(values.lastYear) +
       ". Each chart shows the median of the replications with the band from the 5th to the "
-      "95th percentile, and their mean; the years from the forecast year " +
-      std::to_string(values.forecastYear) + " on are shaded.</p>\n";
+      "95th percentile, and their mean" +
+      (values.baseline.empty() ? std::string() : std::string(", beside the baseline run")) +
+      "; the years from the forecast year " + std::to_string(values.forecastYear) +
+      " on are shaded.</p>\n";
   size_t at = 0;
   for (const std::string& column : values.columns) {
     Chart chart;
@@ -280,6 +344,7 @@ std::string SummaryHtml(const ReplicationValues& values, const std::vector<Summa
     ChartSeries band{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 0};
     ChartSeries median{ChartSeries::Kind::kLine, "median", {}, {}, 0};
     ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 1};
+    ChartSeries baseline{ChartSeries::Kind::kLine, "baseline run", {}, {}, 2};
     for (; at < rows.size() && rows[at].column == column; ++at) {
       const SummaryRow& r = rows[at];
       chart.x.push_back(r.year);
@@ -288,8 +353,10 @@ std::string SummaryHtml(const ReplicationValues& values, const std::vector<Summa
       band.upper.push_back(any ? r.p95 : gap);
       median.values.push_back(any ? r.p50 : gap);
       mean.values.push_back(any ? r.mean : gap);
+      baseline.values.push_back(r.hasBaseline && !IsMissingValue(r.baseline) ? r.baseline : gap);
     }
     chart.series = {band, median, mean};
+    if (!values.baseline.empty()) chart.series.push_back(baseline);
     page += "<figure>\n" + SvgChart(chart) + "\n</figure>\n";
   }
   return page + "</body>\n</html>\n";

@@ -9,7 +9,8 @@
 // The values of every chosen column in every year, replication after
 // replication in the order of their numbers.
 struct ReplicationValues {
-  std::vector<std::string> columns;  // "gdp", "out:3", "out:sum"
+  std::vector<std::string> specs;    // the names asked for ("out")
+  std::vector<std::string> columns;  // their columns ("out:1", ... "out:8", "out:sum")
   int firstYear = 0;                 // the run's years
   int lastYear = 0;
   int forecastYear = 0;
@@ -19,6 +20,8 @@ struct ReplicationValues {
   // values[column][year - firstYear][replication]; the missing value where a
   // replication has none.
   std::vector<std::vector<std::vector<float>>> values;
+  // baseline[column][year - firstYear]: another run's values, when asked for.
+  std::vector<std::vector<float>> baseline;
 };
 
 // Reads the complete replications of `dir` (folders rep-NNNN with their
@@ -29,11 +32,18 @@ struct ReplicationValues {
 int CollectReplications(const std::string& dir, const std::vector<std::string>& series,
                         ReplicationValues* values, std::string* err);
 
+// Reads the same columns from another run (a run folder, whose configuration
+// is kivo.cfg, or a configuration file in its run folder), for example the
+// deterministic run, into values->baseline. Returns 0, or 1 with *err.
+int ReadBaseline(const std::string& where, ReplicationValues* values, std::string* err);
+
 struct SummaryRow {
   std::string column;
   int year = 0;
   long n = 0;  // replications with a value
   float mean = 0, sd = 0, p5 = 0, p50 = 0, p95 = 0;
+  bool hasBaseline = false;
+  float baseline = 0;
 };
 
 // One row per column and year, columns in their order.
@@ -43,8 +53,8 @@ std::vector<SummaryRow> Summarize(const ReplicationValues& values);
 // order statistics at (n - 1) p.
 double Percentile(const std::vector<float>& sorted, double p);
 
-// "series,year,n,mean,sd,p5,p50,p95" and one CRLF line per row; n 0 leaves the
-// statistics empty, n 1 the standard deviation.
+// "series,year,n,mean,sd,p5,p50,p95" (and ",baseline" with one) and one CRLF
+// line per row; n 0 leaves the statistics empty, n 1 the standard deviation.
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 // The same as a text table with six significant digits.
 std::string SummaryTable(const std::vector<SummaryRow>& rows);

@@ -286,6 +286,32 @@ TEST_F(Replications, TermStopsTheRunningReplications) {
   EXPECT_FALSE(fs::exists(out + "/rep-0003"));  // never started
 }
 
+TEST_F(Replications, BaselineRunBesideTheSpread) {
+  // The deterministic run: the same folder with lines 14 and 16 back at 0 and n.
+  const std::string base = dir_ + "/base", out = dir_ + "/out";
+  fs::copy(RunDir(), base);
+  WriteFile(base, "kivo.cfg",
+            ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "none", "hist.vam", "hist",
+                        "32000", "25", "none", "0", "n", "n"}));
+  ASSERT_EQ(RunKivo(base).status, 0);
+  ASSERT_EQ(Replicate(out, {"--runs", "3"}).status, 0);
+  DataToolResult r = RunDataTool(dir_, {"summarize", out, "--series", "gdp", "--baseline", base,
+                                        "--csv", dir_ + "/s.csv", "--html", dir_ + "/s.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = ReadFileText(dir_ + "/s.csv");
+  EXPECT_EQ(csv.compare(0, 43, "series,year,n,mean,sd,p5,p50,p95,baseline\r\n"), 0) << csv;
+  // Up to the forecast year the replications are the deterministic run.
+  EXPECT_NE(csv.find("\ngdp,2010,3,1029.582,0,1029.582,1029.582,1029.582,1029.582\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(ReadFileText(dir_ + "/s.html").find("baseline run"), std::string::npos);
+  r = RunDataTool(dir_, {"summarize", out, "--baseline", dir_ + "/nothing/kivo.cfg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the baseline " + dir_ + "/nothing/kivo.cfg: cannot open"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(Replications, RefusedRequests) {
   const std::string deterministic = dir_ + "/deterministic";
   const std::string outside = dir_ + "/outside";
