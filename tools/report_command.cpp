@@ -37,11 +37,19 @@ constexpr const char* kSettings[] = {
     "VAM file",          "macro bank",      "(not used)",      "(not used)",
     "optimisation spec", "stochastic runs", "draw flag 1",     "draw coefficients"};
 
+// The sixteen settings in two columns of eight, so that they fit at the top.
 std::string Settings(const RunOutputs& run) {
-  std::vector<std::vector<std::string>> rows = {{"line", "setting", "value"}};
-  for (size_t i = 0; i < run.config.values.size() && i < std::size(kSettings); ++i)
-    rows.push_back({std::to_string(i + 1), kSettings[i], run.config.name(static_cast<int>(i) + 1)});
-  return HtmlTable(rows, {}, 3);
+  std::vector<std::vector<std::string>> rows = {
+      {"line", "setting", "value", "line", "setting", "value"}};
+  const size_t half = std::size(kSettings) / 2;
+  for (size_t i = 0; i < half && i < run.config.values.size(); ++i) {
+    std::vector<std::string> row;
+    for (size_t k : {i, i + half})
+      row.insert(row.end(),
+                 {std::to_string(k + 1), kSettings[k], run.config.name(static_cast<int>(k) + 1)});
+    rows.push_back(std::move(row));
+  }
+  return HtmlTable(rows, {}, 6);
 }
 
 // A macro group: its chart, then a table by year with its growth rate
@@ -161,7 +169,7 @@ std::string ReportHtml(const RunOutputs& run) {
            ", forecast year " + std::to_string(run.forecastYear) +
            ". Before the forecast year the stored data stand; the shaded part of each "
            "chart is the forecast.");
-  html += "<details><summary>Configuration (" + XmlEscape(run.configPath) + ")</summary>\n" +
+  html += "<details open><summary>Configuration (" + XmlEscape(run.configPath) + ")</summary>\n" +
           Settings(run) + "</details>\n";
   std::vector<ResultGroup> groups = MacroGroups(run);
   for (size_t g = 0; g < groups.size(); ++g)
