@@ -15,9 +15,11 @@
 #include "csv.h"
 #include "file_util.h"
 #include "fix_bank_writer.h"
+#include "fixbank_command.h"
 #include "group_list.h"
 #include "groups_writer.h"
 #include "layout.h"
+#include "macrofix_command.h"
 #include "model_generator.h"
 #include "replication_commands.h"
 #include "report_command.h"
@@ -61,13 +63,6 @@ int ApplyCsvFiles(const Invocation& inv, size_t first, Image* image,
 std::string ListedTitle(std::string title) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
-}
-
-// The VAM file's name with ".vam" added when its file name has no '.'.
-std::string VamPath(const std::string& name) {
-  size_t slash = name.rfind('/');
-  size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-  return dot == std::string::npos ? name + ".vam" : name;
 }
 
 // The base name of the VAM file's companion bank: the path without its extension.
@@ -609,6 +604,10 @@ const std::vector<Command>& Commands() {
        2,
        2,
        FixBankCreate},
+      FixBankCompileCommand(),
+      FixBankListCommand(),
+      MacroFixCompileCommand(),
+      MacroFixListCommand(),
       {"groups",
        "compile",
        "LIST [--output FILE] [--sectors N]",

@@ -7,14 +7,9 @@
 
 #include "csv.h"
 #include "file_util.h"
+#include "words.h"
 
 namespace {
-
-struct Word {
-  std::string text;
-  int column = 0;
-  bool quoted = false;
-};
 
 class LayoutParser {
  public:
@@ -64,49 +59,11 @@ class LayoutParser {
   }
   bool Fail(const Word& w, std::string_view message) { return Fail(line_, w.column, message); }
 
-  // words := { blank | '#' rest-of-line | '"' { char | '""' } '"' | char { char } }
   bool SplitWords(std::string_view line, std::vector<Word>* words) {
-    size_t i = 0;
-    while (i < line.size()) {
-      char c = line[i];
-      if (c == ' ' || c == '\t') {
-        ++i;
-        continue;
-      }
-      if (c == '#') break;
-      Word w;
-      w.column = static_cast<int>(i) + 1;
-      if (c == '"') {
-        w.quoted = true;
-        size_t j = i + 1;
-        for (;;) {
-          if (j >= line.size()) return Fail(line_, w.column, "unterminated quoted text");
-          if (line[j] == '"') {
-            if (j + 1 < line.size() && line[j + 1] == '"') {
-              w.text += '"';
-              j += 2;
-              continue;
-            }
-            ++j;
-            break;
-          }
-          w.text += line[j++];
-        }
-        if (j < line.size() && line[j] != ' ' && line[j] != '\t')
-          return Fail(line_, static_cast<int>(j) + 1, "expected a blank after a closing quote");
-        i = j;
-      } else {
-        size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') {
-          if (line[j] == '"') return Fail(line_, static_cast<int>(j) + 1, "quote inside a word");
-          ++j;
-        }
-        w.text.assign(line.substr(i, j - i));
-        i = j;
-      }
-      words->push_back(std::move(w));
-    }
-    return true;
+    int column = 0;
+    std::string message;
+    if (::SplitWords(line, words, &column, &message)) return true;
+    return Fail(line_, column, message);
   }
 
   bool Statement(const std::vector<Word>& w) {

@@ -6,11 +6,14 @@ list(APPEND KIVO_WRITER_SOURCES
   csv.cpp
   file_util.cpp
   fix_bank_writer.cpp
+  fix_text.cpp
+  fixbank_command.cpp
   group_list.cpp
   groups_writer.cpp
   html_page.cpp
   layout.cpp
   mac_fix_bank_writer.cpp
+  macrofix_command.cpp
   model_generator.cpp
   replicate.cpp
   replication_commands.cpp
@@ -26,4 +29,5 @@ list(APPEND KIVO_WRITER_SOURCES
   vam_image.cpp
   vam_writer.cpp
   vesk_writer.cpp
+  words.cpp
 )

@@ -333,3 +333,9 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
   }
   return out;
 }
+
+std::string VamPath(const std::string& name) {
+  size_t slash = name.rfind('/');
+  size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  return dot == std::string::npos ? name + ".vam" : name;
+}

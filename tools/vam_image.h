@@ -43,6 +43,9 @@ struct VamImage {
   mutable std::vector<int32_t> positions_;
 };
 
+// The VAM file's name with ".vam" added when its file name has no '.'.
+std::string VamPath(const std::string& name);
+
 // Reads an image from the bytes of a VAM file; false with *err when the bytes
 // are not a complete VAM file.
 bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName, VamImage* image,

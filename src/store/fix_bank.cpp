@@ -50,9 +50,9 @@ void FixBank::open(const std::string& name, VamFile& vam) {
     PauseOrSave();
     return;
   }
-  vamFile = &vam;
-  std::string why;
-  if (!readBank(&why)) {
+  std::vector<uint8_t> bytes;
+  std::string why = "it cannot be read";
+  if (!ReadAll(indexFile.get(), &bytes) || !decode(bytes, vam.nvecs, vam.fileName, &why)) {
     heads.clear();
     headCount = 0;
     fixes.clear();
@@ -64,19 +64,18 @@ void FixBank::open(const std::string& name, VamFile& vam) {
     PauseOrSave();
     return;
   }
+  vamFile = &vam;
   kind = 'f';
   status = 1;
 }
 
-// Reads and checks the whole bank; on a fault sets *why to what is wrong and
-// what to do.
-bool FixBank::readBank(std::string* why) {
+bool FixBank::decode(const std::vector<uint8_t>& bytes, int directoryEntries,
+                     const std::string& vamName, std::string* why) {
   const std::string again = "; make it again with kivo-data fixbank compile";
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(indexFile.get(), &bytes)) {
-    *why = "it cannot be read";
-    return false;
-  }
+  heads.clear();
+  headCount = 0;
+  fixes.clear();
+  count = 0;
   ByteReader r(bytes);
   uint16_t c = static_cast<uint16_t>(r.I16());
   int16_t h = r.I16();
@@ -110,12 +109,12 @@ bool FixBank::readBank(std::string* why) {
   fixes.assign(kMaxFixes, Fix());
   count = c;
   if (c == 0) return true;
-  if (h != vamFile->nvecs) {
-    *why = "its head table has " + std::to_string(h) + " entries but " + vamFile->fileName +
-           " has " + std::to_string(vamFile->nvecs) +
+  if (h != directoryEntries) {
+    *why = "its head table has " + std::to_string(h) + " entries but " + vamName + " has " +
+           std::to_string(directoryEntries) +
            " directory entries, so its fixes would land on the wrong variables; compile the "
            "fixes again against " +
-           vamFile->fileName;
+           vamName;
     return false;
   }
   for (int i = 0; i < c; ++i) {

@@ -107,8 +107,11 @@ class FixBank : public DataBank {
   std::vector<int16_t> heads;
   VamFile* vamFile = nullptr;
 
- private:
-  bool readBank(std::string* why);
+  // Reads and checks the bytes of a bank for a VAM file `vamName` of
+  // `directoryEntries` entries. On a fault the bank holds no fixes and *why
+  // says what is wrong and what to do.
+  bool decode(const std::vector<uint8_t>& bytes, int directoryEntries, const std::string& vamName,
+              std::string* why);
 };
 
 // The program-wide vector fix bank.

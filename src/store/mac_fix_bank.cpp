@@ -84,8 +84,14 @@ int MacFixBank::open(const std::string& name) {
     printf("\r\n Cannot open index file %s\r\nNo bank now assigned\r\n", indexFileName.c_str());
     return fail();
   }
-  std::string why;
-  if (!readIndex(&why)) {
+  std::vector<uint8_t> bytes;
+  std::string why, catalogue;
+  if (!ReadAll(indexFile.get(), &bytes)) {
+    printf("\r\nCannot fseek.\r\n");
+    return fail();
+  }
+  if (!decodeIndex(bytes, &why, &catalogue)) {
+    printf("%s", catalogue.c_str());
     if (!why.empty()) {
       printf("\r\n%s cannot be used: %s; make it again with kivo-data macrofix compile.\r\n",
              indexFileName.c_str(), why.c_str());
@@ -105,31 +111,25 @@ int MacFixBank::open(const std::string& name) {
   return 0;
 }
 
-// Reads the index: counts, names, definition records and texts. The
-// catalogue's texts are printed for the cases they name; *why describes
-// every other fault.
-bool MacFixBank::readIndex(std::string* why) {
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(indexFile.get(), &bytes)) {
-    printf("\r\nCannot fseek.\r\n");
-    return false;
-  }
+bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why,
+                             std::string* catalogue) {
   ByteReader r(bytes);
   uint16_t c = static_cast<uint16_t>(r.I16());
   if (r.failed) {
-    printf("\r\nCannot read index file.\r\n");
+    *catalogue = "\r\nCannot read index file.\r\n";
+    *why = "it ends before its number of fixes";
     return false;
   }
   nameOffsets.resize(static_cast<size_t>(c) + 1);
   for (auto& o : nameOffsets) o = static_cast<uint16_t>(r.I16());
   if (r.failed) {
-    printf("\r\nIndex file not read \r\n");
+    *catalogue = "\r\nIndex file not read \r\n";
     *why = "it ends inside its name offsets";
     return false;
   }
   size_t blockLength = static_cast<size_t>(nameOffsets[c]) + 1;
   if (r.remaining() < blockLength) {
-    printf("\r\nIndex file not read.\r\n");
+    *catalogue = "\r\nIndex file not read.\r\n";
     *why = "it ends inside its names";
     return false;
   }

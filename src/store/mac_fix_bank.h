@@ -95,9 +95,13 @@ class MacFixBank : public DataBank {
   std::vector<char> names;
   std::vector<uint16_t> nameOffsets;
 
+  // Reads and checks the bytes of an index file: counts, names, definition
+  // records and texts. On a fault *why says what is wrong, and *catalogue
+  // holds the catalogue's text for the faults it names (else it is empty).
+  bool decodeIndex(const std::vector<uint8_t>& bytes, std::string* why, std::string* catalogue);
+
  private:
   int fail();
-  bool readIndex(std::string* why);
   // Byte position of value `index` (0-based) of fix k in the ".bnk" file.
   long valueAt(int k, int index) const;
   bool readValue(long at, float* value) const;
