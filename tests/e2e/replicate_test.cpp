@@ -16,6 +16,7 @@
 
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
+#include "support/pty_run.h"
 #include "support/sample_folder.h"
 
 namespace {
@@ -310,6 +311,31 @@ TEST_F(Replications, BaselineRunBesideTheSpread) {
   EXPECT_NE(r.err.find("the baseline " + dir_ + "/nothing/kivo.cfg: cannot open"),
             std::string::npos)
       << r.err;
+}
+
+TEST_F(Replications, ProgressAtATerminalAndNothingOfKivoThere) {
+  // A macro fix bank that is not there: kivo says so on its console, which
+  // is the controlling terminal when it has one.
+  const std::string run = dir_ + "/run", out = dir_ + "/out";
+  fs::copy(RunDir(), run);
+  WriteFile(run, "kivo.cfg",
+            ConfigText({"t", "2010", "2035", "2019", "0", "y", "fixes", "nomacro", "hist.vam",
+                        "hist", "32000", "25", "none", "1", "n", "y"}));
+  PtyRun pty = StartOnPty(KIVO_DATA_BIN,
+                          {"replicate", run, "--runs", "3", "--jobs", "1", "--out", out}, dir_);
+  ASSERT_GE(pty.pid, 0);
+  EXPECT_TRUE(ReadUntil(pty, "3 of 3 replications done, 0 failed, about 0 s left")) << pty.screen;
+  int status = WaitForEnd(pty);
+  ClosePty(pty);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(pty.screen.find("1 of 3 replications done"), std::string::npos) << pty.screen;
+  // The replications have no controlling terminal: their console went to the logs.
+  EXPECT_EQ(pty.screen.find("Macrofix"), std::string::npos) << pty.screen;
+  EXPECT_NE(ReadFileText(out + "/rep-0001/kivo.log").find("Macrofix File nomacro doesn't exist"),
+            std::string::npos);
+  EXPECT_NE(ReadFileText(dir_ + "/stdout.txt").find("3 complete (0 already were), 0 failed"),
+            std::string::npos);
 }
 
 TEST_F(Replications, RefusedRequests) {
