@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_options.h"
 #include "base/run_settings.h"
 #include "base/sha256.h"
 #include "driver/entry.h"
@@ -168,6 +169,7 @@ void RecordFilesBefore(const VamFile& vam) {
     AddFile("Amoeba.chk", "output");
     AddFile("Changes.chg", "output");
   }
+  if (!TheRunOptions.fixLog.empty()) AddFile(TheRunOptions.fixLog, "output");
   g_record.vamFile = vam.fileName;
 
   // The rerun note: the VAM file is what the previous run left.
