@@ -285,8 +285,13 @@ int Replicator::StopChildren() {
 int Replicator::Run() {
   if (!ReadInputs()) return 1;
   if (mkdir(request_.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "kivo-data replicate: cannot make the folder %s: %s\n",
+    std::fprintf(stderr, "kivo-data replicate: cannot make the folder %s: %s; give another --out\n",
                  request_.outDir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!IsFolder(request_.outDir)) {
+    std::fprintf(stderr, "kivo-data replicate: %s is a file, not a folder; give another --out\n",
+                 request_.outDir.c_str());
     return 1;
   }
   StopSignals signals;
@@ -361,6 +366,13 @@ int CheckReplicableRun(const ReplicateRequest& request) {
   RunConfigText config;
   std::string err;
   std::vector<std::string> files;
+  if (!FileExists(request.runDir + "/" + request.configName)) {
+    std::fprintf(stderr,
+                 "kivo-data replicate: %s has no run configuration %s; name it with --config "
+                 "FILE\n",
+                 request.runDir.c_str(), request.configName.c_str());
+    return 1;
+  }
   if (!ReadRunConfigText(request.runDir + "/" + request.configName, &config, &err) ||
       !RunInputFiles(request.runDir, request.configName, config, &files, &err)) {
     std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());

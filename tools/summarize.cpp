@@ -3,7 +3,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "bank_image.h"
 #include "csv.h"
@@ -96,7 +98,8 @@ float ValueIn(const ColumnSource& c, const VeskBankImage& bank, const VamImage& 
 bool ListReplications(const std::string& dir, std::vector<long>* numbers, std::string* err) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
-    *err = "cannot read the folder " + dir;
+    *err = "cannot read the folder " + dir + ": " + std::strerror(errno) +
+           "; give the folder that kivo-data replicate wrote (its --out)";
     return false;
   }
   while (const dirent* entry = readdir(d)) {

@@ -382,7 +382,18 @@ TEST_F(Replications, RefusedRequests) {
        "cannot run /nonexistent/kivo; name the kivo program with --kivo PATH"},
       {{"replicate", dir_ + "/none", "--runs", "2"}, 1, "is not a folder"},
       {{"summarize", dir_}, 1, "holds no complete replication"},
+      {{"summarize", dir_ + "/none"},
+       1,
+       "cannot read the folder " + dir_ +
+           "/none: No such file or directory; give the folder that kivo-data replicate wrote"},
+      {{"replicate", RunDir(), "--runs", "2", "--config", "other.cfg"},
+       1,
+       RunDir() + " has no run configuration other.cfg; name it with --config FILE"},
+      {{"replicate", RunDir(), "--runs", "2", "--out", dir_ + "/a-file"},
+       1,
+       dir_ + "/a-file is a file, not a folder; give another --out"},
   };
+  WriteFile(dir_, "a-file", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     DataToolResult r = RunDataTool(dir_, c.args);
