@@ -150,6 +150,7 @@ int Compare(const Invocation& inv) {
     return UsageError(*inv.command, "give --csv or --html, not both");
   Comparison c;
   if (!CompareRuns(base, alternative, &c, &err)) return Failure(err);
+  if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
   if (inv.has("html")) {
     const std::string html = ComparisonHtml(c);
     PendingFiles files;

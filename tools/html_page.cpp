@@ -1,5 +1,10 @@
 #include "html_page.h"
 
+#include <algorithm>
+
+#include <cstdint>
+
+#include "file_util.h"
 #include "svg_chart.h"
 
 namespace {
@@ -57,4 +62,17 @@ std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,
     html += "</tr>\n";
   }
   return html + "</table></div>\n";
+}
+
+bool MayWritePage(const std::string& path, const std::string& option, std::string* err) {
+  if (!FileExists(path)) return true;
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  const std::string start = "<!DOCTYPE html";
+  if (ReadWholeFile(path, &bytes, &ignored) && bytes.size() >= start.size() &&
+      std::equal(start.begin(), start.end(), bytes.begin()))
+    return true;
+  *err =
+      path + " is there and is not an HTML page; it is left as it is: give a new file to " + option;
+  return false;
 }

@@ -148,8 +148,7 @@ int Report(const Invocation& inv) {
   std::string err;
   if (!ReadRunOutputs(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
   const std::string output = inv.get("output", run.dir + "/report.html");
-  if (output == run.vamPath || output == run.configPath)
-    return Failure(output + " is an input of the run; give another -o FILE");
+  if (!MayWritePage(output, "-o", &err)) return Failure(err);
   PendingFiles files;
   std::string html = ReportHtml(run);
   files.Add(output, std::vector<uint8_t>(html.begin(), html.end()));

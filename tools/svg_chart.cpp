@@ -265,6 +265,7 @@ std::string SvgChart(const Chart& chart) {
   // Marks, their labels alternately to the left and the right of the line so
   // that marks in neighbouring years stay readable.
   for (size_t m = 0; m < chart.marks.size(); ++m) {
+    if (chart.marks[m].x < xFirst || chart.marks[m].x > xLast) continue;  // off the chart
     double x = f.px(chart.marks[m].x);
     svg += "<line class=\"mark\" x1=\"" + Number(x) + "\" y1=\"" + Number(f.top - 4) + "\" x2=\"" +
            Number(x) + "\" y2=\"" + Number(f.bottom) +

@@ -24,7 +24,8 @@ struct ChartSeries {
   int style = -1;
 };
 
-// A vertical line across the plot at x, labelled at its top.
+// A vertical line across the plot at x, labelled at its top; a mark outside
+// the chart's x range is not drawn.
 struct ChartMark {
   double x = 0;
   std::string label;

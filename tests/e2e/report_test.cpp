@@ -156,12 +156,28 @@ TEST_F(SampleRuns, ReportIsOnePageOfChartsAndTablesThatLeavesTheRunAlone) {
   r = Run({"report", ".", "-o", "elsewhere.html"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileText(Base() + "/elsewhere.html"), html);
-  r = Run({"report", ".", "-o", "./hist.vam"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("./hist.vam is an input of the run; give another -o FILE"),
-            std::string::npos)
-      << r.err;
+  // A page never takes the place of a file that is not one.
+  const std::string config = ReadFileText(Base() + "/kivo.cfg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"report", ".", "-o", "hist.vam"},
+       "hist.vam is there and is not an HTML page; it is left as it is: give a new file to -o"},
+      {{"compare", ".", ".", "--html", "kivo.cfg"},
+       "kivo.cfg is there and is not an HTML page; it is left as it is: give a new file to "
+       "--html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
   EXPECT_EQ(ReadFileText(Base() + "/hist.vam"), vam);
+  EXPECT_EQ(ReadFileText(Base() + "/kivo.cfg"), config);
+  // An earlier page is replaced.
+  EXPECT_EQ(Run({"report", ".", "-o", "elsewhere.html"}).status, 0);
 }
 
 TEST_F(SampleRuns, ComparisonShowsWhatMovedAndByHowMuch) {

@@ -74,7 +74,7 @@ TEST(SvgChart, DrawsOnePathPerSeriesAndBandWithTicksMarksAndLegend) {
   ChartSeries middle{ChartSeries::Kind::kLine, "median", {2, 3, 4, 5, 6}, {}, 1};
   ChartSeries gap{ChartSeries::Kind::kLine, "with a gap", {1, NAN, 3, 4, 5}, {}, -1};
   chart.series = {band, middle, gap};
-  chart.marks = {{2012, "last data"}, {2013, "forecast"}};
+  chart.marks = {{2012, "last data"}, {2013, "forecast"}, {2020, "past the end"}};
   chart.shadeFrom = 2013;
   std::string svg = SvgChart(chart);
 
@@ -85,6 +85,7 @@ TEST(SvgChart, DrawsOnePathPerSeriesAndBandWithTicksMarksAndLegend) {
   EXPECT_EQ(Count(svg, "<g class=\"legend\""), 3);
   EXPECT_EQ(Count(svg, "class=\"shade\""), 1);
   EXPECT_NE(svg.find(">last data</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("past the end"), std::string::npos);
   EXPECT_NE(svg.find("GDP &lt;real&gt; &amp; &quot;more&quot;"), std::string::npos);
   EXPECT_EQ(svg.find("<real>"), std::string::npos);
   // Values 1..7 on ticks 0..8 in steps of 2; years without a thousands separator.
