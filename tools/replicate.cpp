@@ -19,8 +19,25 @@ namespace {
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
+// The running children's process ids (0 in a free slot), for the signal
+// handler: it stops them itself, so that a signal that arrives just before
+// the wait for a child still ends that wait at once.
+constexpr int kMaxJobs = 1024;
+volatile std::sig_atomic_t gRunningPids[kMaxJobs] = {};
+
 void NoteStopSignal(int signal) {
   gStopSignal = signal;
+  for (int i = 0; i < kMaxJobs; ++i)
+    if (gRunningPids[i] != 0) kill(static_cast<pid_t>(gRunningPids[i]), SIGTERM);
+}
+
+void NoteRunning(pid_t pid, bool running) {
+  for (int i = 0; i < kMaxJobs; ++i) {
+    if (gRunningPids[i] == (running ? 0 : pid)) {
+      gRunningPids[i] = running ? pid : 0;
+      return;
+    }
+  }
 }
 
 // SIGINT and SIGTERM interrupt the waits instead of ending the program, so
@@ -278,6 +295,7 @@ int Replicator::StopChildren() {
                "kivo-data replicate: stopped; %zu running replications were ended and stay "
                "incomplete; run the same command again to finish them\n",
                running_.size());
+  for (const Child& c : running_) NoteRunning(c.pid, false);
   running_.clear();
   return 128 + static_cast<int>(gStopSignal);
 }
@@ -314,6 +332,7 @@ int Replicator::Run() {
         continue;
       }
       running_.push_back({pid, k});
+      NoteRunning(pid, true);
     }
     if (gStopSignal != 0) return StopChildren();
     ShowProgress();
@@ -327,6 +346,7 @@ int Replicator::Run() {
     for (size_t i = 0; i < running_.size(); ++i) {
       if (running_[i].pid != pid) continue;
       long k = running_[i].k;
+      NoteRunning(pid, false);
       running_.erase(running_.begin() + static_cast<long>(i));
       Finish(k, status);
       break;
