@@ -13,6 +13,7 @@
 #include "expr/expr_messages.h"
 #include "expr/functions.h"
 #include "store/declared_vars.h"
+#include "store/mac_fix_bank.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
@@ -116,10 +117,8 @@ bool ReadVamSeries(const std::string& name, Series& x, bool quiet) {
   if (quiet && !VamHas(vam, name)) return false;
   std::vector<float> values;
   if (vam.readSeries(name, values, -1) < 0) return false;
-  const size_t n = static_cast<size_t>(SeriesLength());
   x = std::move(values);
   alignSeries(x, vam.baseYear, vam.firstPeriod);
-  x.resize(n);
   return true;
 }
 
@@ -155,17 +154,14 @@ void TakeCurrentValue(const std::string& name, Series& x) {
 // bank (the lookup goes on under the name), -1 no fix is being evaluated.
 int ReadFixval(Series& x) {
   if (macroFixIndex >= 0) {
-    // The macro fix bank's values are read here once that bank is wired in.
-  } else if (vectorFixIndex >= 0) {
-    std::string name = "fix" + std::to_string(vectorFixIndex + 1);
     std::vector<float> values;
-    VamFile& vam = vamFiles[0];
-    if (vam.readSeries(name, values, -1) >= 0) {
+    if (MacroFixBank.fixval(macroFixIndex, values) >= 0) {
       x = std::move(values);
-      alignSeries(x, vam.baseYear, vam.firstPeriod);
-      x.resize(static_cast<size_t>(SeriesLength()));
+      alignSeries(x, MacroFixBank.baseYear, MacroFixBank.firstPeriod);
       return 1;
     }
+  } else if (vectorFixIndex >= 0) {
+    if (ReadVamSeries("fix" + std::to_string(vectorFixIndex + 1), x, false)) return 1;
   } else {
     ConsolePrintf("Error using fixval.  No fix!\n\r");
     return -1;

@@ -11,6 +11,7 @@
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
 #include "expr/expr_messages.h"
+#include "store/group_home.h"
 
 namespace {
 
@@ -212,9 +213,13 @@ struct SectorSet {
 // The members of group k of the group definitions; false (reported) when
 // there is no such group.
 bool GroupMembers(int k, std::vector<int16_t>* members) {
-  members->clear();
-  std::printf("\nGroup %d is not defined.", k);
-  return false;
+  if (k < 0 || k >= GroupDefinitions.loaded ||
+      static_cast<size_t>(k) >= GroupDefinitions.defns.size()) {
+    std::printf("\nGroup %d is not defined.", k);
+    return false;
+  }
+  *members = GroupDefinitions.defns[static_cast<size_t>(k)].members;
+  return true;
 }
 
 // Reads a group definition up to and including csum's closing ')'. A fault is
