@@ -215,7 +215,8 @@ struct SectorSet {
 bool GroupMembers(int k, std::vector<int16_t>* members) {
   if (k < 0 || k >= GroupDefinitions.loaded ||
       static_cast<size_t>(k) >= GroupDefinitions.defns.size()) {
-    std::printf("\nGroup %d is not defined.", k);
+    std::printf("\nGroup %d is not defined: %s holds %d groups, numbered from 0.", k, kGroupsFile,
+                GroupDefinitions.loaded);
     return false;
   }
   *members = GroupDefinitions.defns[static_cast<size_t>(k)].members;
