@@ -1,0 +1,149 @@
+// A generated model folder (kivo-data generate) loaded as kivo loads it, for
+// the benchmarks that run the year loop. The model's objects are
+// program-wide, so one folder is loaded at a time; Load switches to it, and
+// Restore puts its starting state back, so that every iteration solves the
+// same years from the same files.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/run_options.h"
+#include "base/run_settings.h"
+#include "driver/run_config.h"
+#include "driver/start_up.h"
+#include "model/model_objects.h"
+#include "model/model_run.h"
+#include "model_generator.h"
+#include "optim/coefficients.h"
+#include "store/vam_file.h"
+
+// Standard output to /dev/null while it lives: the year loop prints its
+// progress lines.
+class QuietOutput {
+ public:
+  QuietOutput() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietOutput() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
+
+ private:
+  int saved_;
+};
+
+class RunFolder {
+ public:
+  // The folder of a model of `sectors` over `years`, generated once per
+  // process (seed 1).
+  static RunFolder& Get(int sectors, int years) {
+    static std::map<std::pair<int, int>, std::unique_ptr<RunFolder>> folders;
+    std::unique_ptr<RunFolder>& f = folders[{sectors, years}];
+    if (!f) f.reset(new RunFolder(sectors, years));
+    return *f;
+  }
+
+  // Puts the VAM file back as generated, opens the folder's stores and loads
+  // the model as the start-up and the model run do, then keeps the VAM file's
+  // bytes and the equations as the starting state.
+  void Load() {
+    if (chdir(dir_.c_str()) != 0) std::abort();
+    std::ofstream("hist.vam", std::ios::binary)
+        .write(generated_.data(), static_cast<std::streamsize>(generated_.size()));
+    QuietOutput quiet;
+    for (Vector* v :
+         {&out,  &pce,  &gov,  &inv, &ex,  &im,     &fd, &outN, &pceN, &govN,     &invN, &exN,
+          &imN,  &fdN,  &dep,  &lab, &cap, &ind,    &va, &depc, &labc, &capc,     &indc, &vac,
+          &pcec, &invc, &govc, &exc, &imc, &prices, &x,  &y,    &fix,  &pceSpread}) {
+      v->Release();
+    }
+    FM.Release();
+    AM.Release();
+    triang.Release();
+    ConfigFileName = "kivo.cfg";
+    TheRunOptions.noBackup = true;
+    if (StartUp() != 0) std::abort();
+    readDimensions();
+    deterministicSetUp();
+    CloseCoefficientFile();
+    LoadModel();
+    Keep();
+  }
+
+  // Keeps the VAM file's bytes and the equations' state as the starting state.
+  void Keep() {
+    std::FILE* f = vamFiles[0].openFile();
+    std::fflush(f);
+    vam_ = FileBytes();
+    pce_ = pceEquations;
+    imports_ = importEquations;
+  }
+
+  // Puts back the VAM file's records of years from..to and the equations.
+  void Restore(int16_t from, int16_t to) {
+    std::FILE* f = vamFiles[0].openFile();
+    int64_t begin = vamFiles[0].valueOffset(from, 0);
+    int64_t end = vamFiles[0].valueOffset(to, 0) + 4 * static_cast<int64_t>(vamFiles[0].nnpy);
+    std::fflush(f);
+    if (std::fseek(f, static_cast<long>(begin), SEEK_SET) != 0 ||
+        std::fwrite(vam_.data() + begin, 1, static_cast<size_t>(end - begin), f) !=
+            static_cast<size_t>(end - begin) ||
+        std::fflush(f) != 0) {
+      std::abort();
+    }
+    pceEquations = pce_;
+    importEquations = imports_;
+  }
+
+  const std::string& dir() const { return dir_; }
+  int16_t first = 2000, last = 0, forecast = 0;
+
+  ~RunFolder() { std::filesystem::remove_all(dir_); }
+
+ private:
+  RunFolder(int sectors, int years) {
+    char pattern[] = "/tmp/kivo_bench_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    dir_ = pattern;
+    GeneratorSpec spec;
+    spec.sectors = sectors;
+    spec.years = years;
+    first = spec.firstYear;
+    last = static_cast<int16_t>(spec.firstYear + years - 1);
+    forecast = GeneratedForecastYear(spec);
+    std::string err;
+    if (!GenerateModel(dir_, spec, &err)) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      std::abort();
+    }
+    generated_ = FileBytes();
+  }
+
+  std::vector<char> FileBytes() const {
+    std::ifstream in(dir_ + "/hist.vam", std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string dir_;
+  std::vector<char> generated_, vam_;
+  Equation pce_, imports_;
+};
