@@ -34,7 +34,31 @@ inline void PutI32(uint8_t* p, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
-inline void PutF32(uint8_t* p, float v) { PutI32(p, static_cast<int32_t>(std::bit_cast<uint32_t>(v))); }
+inline void PutF32(uint8_t* p, float v) {
+  PutI32(p, static_cast<int32_t>(std::bit_cast<uint32_t>(v)));
+}
+
+// Values read from a file into `v` as raw little-endian bytes become values in
+// place, and values become such bytes before they are written from `v`:
+// nothing to do on a little-endian host.
+inline void F32sFromLittleEndian(float* v, size_t n) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b[4];
+      std::memcpy(b, v + i, 4);
+      v[i] = GetF32(b);
+    }
+  }
+}
+inline void F32sToLittleEndian(float* v, size_t n) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b[4];
+      PutF32(b, v[i]);
+      std::memcpy(v + i, b, 4);
+    }
+  }
+}
 
 // Reads fields in order from a byte span.
 class ByteReader {

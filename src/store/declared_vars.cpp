@@ -1,5 +1,6 @@
 #include "store/declared_vars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,11 +122,29 @@ struct YearCache {
 
 YearCache yearCache;
 
+// The values of one year that readYear takes from the file with one read, and
+// that writeYear gathers and writes with one write: the span from the first
+// to the last value of the records it moves (the records of a model lie side
+// by side in a year's record). Empty outside those calls.
+YearCache readSpan, writeSpan;
+
+// Empties a span (Find no longer finds anything) and keeps its values, so
+// that the next year's span of the same size is neither allocated nor
+// filled again before it is read into.
+void Clear(YearCache* span) {
+  span->bank = nullptr;
+  span->first = 0;
+}
+
 // Reads `n` values at `offset` of the record's file with one seek and one
 // read; returns the number of values that arrived.
 size_t ReadValues(const matid& rec, int64_t offset, float* out, size_t n) {
   if (const float* cached = yearCache.Find(rec.bank, offset, n)) {
     std::memcpy(out, cached, sizeof(float) * n);
+    return n;
+  }
+  if (const float* spanned = readSpan.Find(rec.bank, offset, n)) {
+    std::memcpy(out, spanned, sizeof(float) * n);
     return n;
   }
   FILE* f = rec.bank->openFile();
@@ -139,6 +158,12 @@ size_t ReadValues(const matid& rec, int64_t offset, float* out, size_t n) {
 // Writes `n` values at `offset` with one seek and one write; returns the
 // number of values written.
 size_t WriteValues(const matid& rec, int64_t offset, const float* in, size_t n) {
+  if (float* spanned = writeSpan.Find(rec.bank, offset, n)) {
+    std::memcpy(spanned, in, sizeof(float) * n);
+    if (float* cached = yearCache.Find(rec.bank, offset, n))
+      std::memcpy(cached, in, sizeof(float) * n);
+    return n;
+  }
   FILE* f = rec.bank->openFile();
   if (!f || offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
   std::vector<uint8_t> bytes(n * 4);
@@ -191,6 +216,109 @@ bool ReadsInYear(const matid& rec, int16_t year, int* from) {
     default:
       return true;
   }
+}
+
+// Whether readYear or writeYear moves record `rec` in one piece at `offset`:
+// a vector or a matrix whose rows are held, of an open VAM file.
+bool MovesWhole(const matid& rec) {
+  if (rec.loaded == 'n' || !rec.bank || !rec.bank->openFile()) return false;
+  if (rec.type == 'v') return rec.values != nullptr;
+  return rec.type == 'm' && MatrixRowsHeld(rec);
+}
+
+// The byte span [*begin, *end) of one VAM file that the records `moves`
+// chooses occupy in `year`; false when they lie in more than one file or
+// none is chosen. *tiled tells whether they fill it without a gap.
+template <typename Chooses>
+bool YearSpan(int16_t year, Chooses moves, const DataBank** bank, int64_t* begin, int64_t* end,
+              bool* tiled) {
+  *bank = nullptr;
+  int64_t covered = 0;
+  for (int k = 0; k < matcount; ++k) {
+    const matid& rec = matids[k];
+    if (!moves(rec)) continue;
+    int64_t at = RecordOffset(rec, year);
+    if (at < 0) return false;
+    int64_t stop = at + 4 * static_cast<int64_t>(rec.size);
+    if (*bank == nullptr) {
+      *bank = rec.bank;
+      *begin = at;
+      *end = stop;
+    } else if (*bank != rec.bank) {
+      return false;
+    }
+    *begin = std::min(*begin, at);
+    *end = std::max(*end, stop);
+    covered += stop - at;
+  }
+  *tiled = covered == *end - *begin;
+  return *bank != nullptr;
+}
+
+// Reads the span of [begin, end) into `span` with one seek and one read;
+// false (span left empty) when it does not all arrive.
+bool ReadSpan(const DataBank* bank, int64_t begin, int64_t end, YearCache* span) {
+  Clear(span);
+  size_t n = static_cast<size_t>(end - begin) / 4;
+  FILE* f = bank->openFile();
+  span->values.resize(n);
+  if (fseek(f, static_cast<long>(begin), SEEK_SET) != 0 ||
+      fread(span->values.data(), 4, n, f) != n) {
+    return false;
+  }
+  F32sFromLittleEndian(span->values.data(), n);
+  span->bank = bank;
+  span->first = begin;
+  return true;
+}
+
+// Before readYear's records: their values of `year` in one read, unless the
+// in-memory years hold them. A short read leaves the records to read one by
+// one, each with its own message.
+void ReadYearSpan(int16_t year) {
+  Clear(&readSpan);
+  const DataBank* bank;
+  int64_t begin = 0, end = 0;
+  bool tiled;
+  auto reads = [year](const matid& rec) {
+    int from;
+    return MovesWhole(rec) && ReadsInYear(rec, year, &from) && from == year;
+  };
+  if (!YearSpan(year, reads, &bank, &begin, &end, &tiled)) return;
+  if (yearCache.Find(bank, begin, static_cast<size_t>(end - begin) / 4)) return;
+  ReadSpan(bank, begin, end, &readSpan);
+}
+
+// Before writeYear's records: a span to gather their values of `year` in,
+// holding the file's bytes where they leave gaps.
+void BeginWriteSpan(int16_t year) {
+  Clear(&writeSpan);
+  const DataBank* bank;
+  int64_t begin = 0, end = 0;
+  bool tiled;
+  auto writes = [](const matid& rec) { return rec.writeFlag != 'n' && MovesWhole(rec); };
+  if (!YearSpan(year, writes, &bank, &begin, &end, &tiled)) return;
+  if (!tiled) {
+    ReadSpan(bank, begin, end, &writeSpan);
+    return;
+  }
+  writeSpan.values.resize(static_cast<size_t>(end - begin) / 4);
+  writeSpan.bank = bank;
+  writeSpan.first = begin;
+}
+
+// Writes the gathered span with one seek and one write, and flushes it so
+// that the year is in the file (and a failure shows) when writeYear returns;
+// false when it does not all go out. The span is empty afterwards.
+bool EndWriteSpan() {
+  if (!writeSpan.bank) return true;
+  size_t n = writeSpan.values.size();
+  F32sToLittleEndian(writeSpan.values.data(), n);
+  FILE* f = writeSpan.bank->openFile();
+  bool written = f && fseek(f, static_cast<long>(writeSpan.first), SEEK_SET) == 0 &&
+                 fwrite(writeSpan.values.data(), 4, n, f) == n && fflush(f) == 0;
+  Clear(&writeSpan);
+  return written;
 }
 
 }  // namespace
@@ -369,8 +497,10 @@ int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFla
   return 0;
 }
 
-int readYear(int16_t year) {
-  periodCount = static_cast<int16_t>((VeskDate(year, 1, 1) - BankStartDate) + 1);
+namespace {
+
+// The records of readYear, one after the other.
+int ReadRecords(int16_t year) {
   for (int k = 0; k < matcount; ++k) {
     matid& rec = matids[k];
     if (rec.loaded == 'n') continue;
@@ -389,6 +519,12 @@ int readYear(int16_t year) {
       }
     } else if (rec.type == 'm') {
       if (!MatrixRowsHeld(rec)) continue;
+      if (const float* spanned = readSpan.Find(rec.bank, RecordOffset(rec, from), size)) {
+        for (int r = 0; r < rec.rows; ++r)
+          std::memcpy(rec.matrix->rowTable[r], spanned + static_cast<size_t>(r) * rec.cols,
+                      sizeof(float) * rec.cols);
+        continue;
+      }
       std::vector<float> all(size);
       size_t got = ReadValues(rec, RecordOffset(rec, from), all.data(), size);
       for (size_t r = 0, at = 0; r < static_cast<size_t>(rec.rows) && at < got; ++r) {
@@ -419,6 +555,16 @@ int readYear(int16_t year) {
   return 0;
 }
 
+}  // namespace
+
+int readYear(int16_t year) {
+  periodCount = static_cast<int16_t>((VeskDate(year, 1, 1) - BankStartDate) + 1);
+  ReadYearSpan(year);
+  int status = ReadRecords(year);
+  Clear(&readSpan);
+  return status;
+}
+
 int advanceLags() {
   for (int k = 0; k < matcount; ++k) {
     if (matids[k].type == 'l') AdvanceLagsOf(matids[k]);
@@ -426,10 +572,14 @@ int advanceLags() {
   return 0;
 }
 
-int writeYear(int16_t year) {
+namespace {
+
+// The records of writeYear, one after the other; `advance` advances the
+// lagged values on the way.
+int WriteRecords(int16_t year, bool advance) {
   for (int k = 0; k < matcount; ++k) {
     matid& rec = matids[k];
-    if (rec.type == 'l') AdvanceLagsOf(rec);
+    if (advance && rec.type == 'l') AdvanceLagsOf(rec);
     if (rec.writeFlag == 'n') continue;
     // A record whose matrix has been destroyed has nothing left to write.
     if (rec.loaded == 'n' || !rec.bank || !rec.bank->openFile()) continue;
@@ -442,6 +592,17 @@ int writeYear(int16_t year) {
       }
     } else if (rec.type == 'm') {
       if (!MatrixRowsHeld(rec)) continue;
+      const int64_t at = RecordOffset(rec, year);
+      if (float* spanned = writeSpan.Find(rec.bank, at, size)) {
+        float* cached = yearCache.Find(rec.bank, at, size);
+        for (int r = 0; r < rec.rows; ++r) {
+          const size_t row = static_cast<size_t>(r) * rec.cols;
+          std::memcpy(spanned + row, rec.matrix->rowTable[r], sizeof(float) * rec.cols);
+          if (cached) std::memcpy(cached + row, rec.matrix->rowTable[r], sizeof(float) * rec.cols);
+        }
+        RecordFile(rec).dropCachedRows(rec.name);
+        continue;
+      }
       std::vector<float> all(size);
       for (int r = 0; r < rec.rows; ++r) {
         std::memcpy(all.data() + static_cast<size_t>(r) * rec.cols, rec.matrix->rowTable[r],
@@ -457,6 +618,17 @@ int writeYear(int16_t year) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int writeYear(int16_t year) {
+  BeginWriteSpan(year);
+  int status = WriteRecords(year, true);
+  // A span that does not all go out is written again record by record, so
+  // that the first record that fails is the one reported.
+  if (!EndWriteSpan()) status = WriteRecords(year, false);
+  return status;
 }
 
 int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year) {

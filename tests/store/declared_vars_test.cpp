@@ -400,6 +400,30 @@ TEST_F(DeclaredTest, ReadFailuresStopTheTransfer) {
   EXPECT_EQ(GetCapturedStdout(), "Error reading lagged values of vector 2.\n");
 }
 
+// A year read in one piece that comes short is read record by record: the
+// records before the gap arrive, the one cut is reported, the rest wait.
+TEST_F(DeclaredTest, AShortYearIsReadRecordByRecord) {
+  Vector out, fix;
+  Matrix am;
+  ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(am, "AM", 'y', 'y'), 0);
+  ASSERT_EQ(declareVector(fix, "fix", 'y', 'y'), 0);
+  am[3][4] = -7;
+  fix[1] = -7;
+  // The file is cut after it was opened; its buffered bytes are dropped.
+  ASSERT_EQ(truncate("hist.vam", layout_.startpsn() + 4 * layout_.valueIndex(3, 2006 - 1998, 6)),
+            0);
+  fflush(vamFiles[0].openFile());
+  CaptureStdout();
+  EXPECT_EQ(readYear(2006), -1);
+  EXPECT_EQ(GetCapturedStdout(), "Error reading matrix 2.\n");
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(out[k], ModelValue(0, 2006, k));
+  EXPECT_EQ(am[1][4], ModelValue(3, 2006, 4));
+  EXPECT_EQ(am[2][1], ModelValue(3, 2006, 5));
+  EXPECT_EQ(am[3][4], -7);
+  EXPECT_EQ(fix[1], -7);
+}
+
 TEST_F(DeclaredTest, SeriesLengthFromTheBankStartDate) {
   Vector out;
   ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
