@@ -123,16 +123,6 @@ std::string Folders(const Comparison& c) {
          std::to_string(c.base->forecastYear) + "; differences are alternative - base.\n";
 }
 
-Chart YearChart(const RunOutputs& run, const std::string& title, const std::string& unit) {
-  Chart chart;
-  chart.title = title;
-  chart.unit = unit;
-  chart.x = RunYears(run);
-  chart.marks = RunMarks(run);
-  chart.shadeFrom = run.forecastYear;
-  return chart;
-}
-
 std::vector<double> Percents(const ComparedLine& l) {
   std::vector<double> p;
   for (size_t i = 0; i < l.base.size(); ++i) p.push_back(l.Percent(i));
@@ -268,12 +258,12 @@ std::string ComparisonHtml(const Comparison& c) {
     for (const ResultGroup& rg : groups)
       if (rg.title == g) unit = rg.unit;
     html += "<h2 id=\"macro" + std::to_string(++id) + "\">" + XmlEscape(g) + "</h2>\n";
-    Chart percents = YearChart(run, g + ": percent difference", "difference in % of the base");
+    Chart percents = RunChart(run, g + ": percent difference", "difference in % of the base");
     // The percent differences of the group first, then each line's base and
     // alternative over each other, two charts to a row.
     std::string overlays;
     for (const ComparedLine* l : lines) {
-      Chart overlay = YearChart(run, l->label, unit);
+      Chart overlay = RunChart(run, l->label, unit);
       overlay.width = 480;
       overlay.height = 230;
       overlay.series = {{ChartSeries::Kind::kLine, "base", l->base, {}, 0},
@@ -309,7 +299,7 @@ std::string ComparisonHtml(const Comparison& c) {
       html += "<p class=\"note\">The chart shows the " + std::to_string(charted) + " of " +
               std::to_string(lines.size()) +
               " sectors that moved most; the table lists them all.</p>\n";
-    Chart percents = YearChart(run, g + ": percent difference", "difference in % of the base");
+    Chart percents = RunChart(run, g + ": percent difference", "difference in % of the base");
     std::vector<int> keys;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i < charted)

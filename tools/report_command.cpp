@@ -20,16 +20,6 @@ std::string Note(const std::string& text) {
   return "<p class=\"note\">" + XmlEscape(text) + "</p>\n";
 }
 
-Chart RunChart(const RunOutputs& run, const std::string& title, const std::string& unit) {
-  Chart chart;
-  chart.title = title;
-  chart.unit = unit;
-  chart.x = RunYears(run);
-  chart.marks = RunMarks(run);
-  chart.shadeFrom = run.forecastYear;
-  return chart;
-}
-
 // What each line of the run configuration sets.
 constexpr const char* kSettings[] = {
     "run title",         "first year",      "last year",       "forecast year",

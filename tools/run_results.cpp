@@ -102,6 +102,16 @@ std::vector<ChartMark> RunMarks(const RunOutputs& run) {
           {static_cast<double>(run.forecastYear), "forecast " + f}};
 }
 
+Chart RunChart(const RunOutputs& run, const std::string& title, const std::string& unit) {
+  Chart chart;
+  chart.title = title;
+  chart.unit = unit;
+  chart.x = RunYears(run);
+  chart.marks = RunMarks(run);
+  chart.shadeFrom = run.forecastYear;
+  return chart;
+}
+
 std::string YearMark(const RunOutputs& run, int year) {
   if (year == run.lastDataYear && year == run.forecastYear) return "last data, forecast year";
   if (year == run.lastDataYear) return "last data";

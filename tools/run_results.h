@@ -56,6 +56,8 @@ std::vector<double> RunYears(const RunOutputs& run);
 // Marks at the last data year and the forecast year (one mark when they are
 // the same year).
 std::vector<ChartMark> RunMarks(const RunOutputs& run);
+// An empty chart over the run's years with its marks and the forecast shaded.
+Chart RunChart(const RunOutputs& run, const std::string& title, const std::string& unit);
 // The mark of a year in tables: "last data", "forecast year", both, or "".
 std::string YearMark(const RunOutputs& run, int year);
 // The table row class of a year: "lastdata", "forecast" or "".

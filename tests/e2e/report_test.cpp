@@ -253,6 +253,18 @@ TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
   }
 }
 
+// The configuration of a large run from 2010 to `last`, forecast from 2019.
+std::string LargeRunConfig(const char* last) {
+  std::vector<std::string> config = DefaultConfigValues();
+  config[0] = "Large economy";
+  config[1] = "2010";
+  config[2] = last;
+  config[3] = "2019";
+  config[8] = "big.vam";
+  config[9] = "big";
+  return ConfigText(config);
+}
+
 // A run folder of `sectors` sectors made with the writers (the model itself
 // runs 8): the vectors the report charts and the macro series, over 2010-2035
 // with the forecast from 2019.
@@ -285,14 +297,7 @@ void WriteLargeRun(const std::string& dir, int sectors) {
     bank.series.push_back(s);
   }
   ASSERT_TRUE(WriteVeskBank(dir + "/big", bank, &err)) << err;
-  std::vector<std::string> config = DefaultConfigValues();
-  config[0] = "Large economy";
-  config[1] = "2010";
-  config[2] = "2035";
-  config[3] = "2019";
-  config[8] = "big.vam";
-  config[9] = "big";
-  WriteFile(dir, "kivo.cfg", ConfigText(config));
+  WriteFile(dir, "kivo.cfg", LargeRunConfig("2035"));
   std::string titles;
   for (int k = 1; k <= sectors; ++k) {
     char line[64];
@@ -383,13 +388,7 @@ TEST_F(LargeRun, RunsOfOtherSectorsOrYearsAreNotCompared) {
                        "same model"),
             std::string::npos)
       << r.err;
-  std::vector<std::string> config = DefaultConfigValues();
-  config[1] = "2010";
-  config[2] = "2030";
-  config[3] = "2019";
-  config[8] = "big.vam";
-  config[9] = "big";
-  WriteFile(dir_ + "/b", "kivo.cfg", ConfigText(config));
+  WriteFile(dir_ + "/b", "kivo.cfg", LargeRunConfig("2030"));
   r = RunDataTool(dir_, {"compare", "a", "b", "--csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the runs cover different years: a/kivo.cfg 2010-2035, b/kivo.cfg "
