@@ -312,7 +312,7 @@ std::string ComparisonHtml(const Comparison& c) {
     }
     html += SvgChart(percents) + HtmlTable(BySector(lines, lines.size()), {}, 1, keys);
   }
-  return html + HtmlPageEnd();
+  return WithContents(html + HtmlPageEnd());
 }
 
 const Command& CompareCommand() {

@@ -18,6 +18,7 @@ body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1000
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 2em; border-bottom: 1px solid #999; }
 p.note { color: #333; margin: 0.3em 0; }
+nav.contents { margin: 1em 0; line-height: 1.6; }
 .scroll { overflow-x: auto; max-height: 32em; overflow-y: auto; margin: 0.5em 0 1em;
           content-visibility: auto; contain-intrinsic-size: auto 32em; }
 table { border-collapse: collapse; font-size: 0.85em; }
@@ -42,6 +43,23 @@ std::string HtmlPageStart(const std::string& title) {
 
 std::string HtmlPageEnd() {
   return "</body>\n</html>\n";
+}
+
+std::string WithContents(const std::string& page) {
+  const std::string open = "<h2 id=\"";
+  std::string links;
+  for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    size_t idEnd = page.find('"', at + open.size());
+    size_t textEnd = page.find("</h2>", idEnd);
+    if (idEnd == std::string::npos || textEnd == std::string::npos) break;
+    links += std::string(links.empty() ? "" : " | ") + "<a href=\"#" +
+             page.substr(at + open.size(), idEnd - at - open.size()) + "\">" +
+             page.substr(idEnd + 2, textEnd - idEnd - 2) + "</a>";
+  }
+  size_t first = page.find(open);
+  if (first == std::string::npos) return page;
+  return page.substr(0, first) + "<nav class=\"contents\">" + links + "</nav>\n" +
+         page.substr(first);
 }
 
 std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,

@@ -9,6 +9,8 @@
 // The page up to and including <body>, with the styles.
 std::string HtmlPageStart(const std::string& title);
 std::string HtmlPageEnd();
+// The page with a line of links to its <h2 id="..."> sections before the first.
+std::string WithContents(const std::string& page);
 
 // A table: rows of cells, the first row the heading. `rowClasses` gives a
 // class to each body row ("" for none); cells are escaped, and columns from

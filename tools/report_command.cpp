@@ -165,7 +165,7 @@ std::string ReportHtml(const RunOutputs& run) {
     html += MacroSection(run, groups[g], "macro" + std::to_string(g + 1));
   for (const SectorVector& v : SectorVectors())
     if (run.VectorLength(v.key) > 0) html += SectorSection(run, v, v.key);
-  return html + HtmlPageEnd();
+  return WithContents(html + HtmlPageEnd());
 }
 
 const Command& ReportCommand() {

@@ -140,6 +140,7 @@ TEST_F(SampleRuns, ReportIsOnePageOfChartsAndTablesThatLeavesTheRunAlone) {
   // prices; each chart marks the one year that is both the last data year and
   // the forecast year.
   EXPECT_EQ(Count(html, "<svg "), 7);
+  EXPECT_EQ(Count(html, "<a href=\"#"), 7);  // the contents, a link to each chart
   EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
   EXPECT_EQ(Count(html, "<line class=\"mark\""), 7);
   EXPECT_EQ(Count(html, ">last data and forecast year 2019</text>"), 7);
