@@ -61,6 +61,7 @@ bool Chopper::editLine() {
   std::string typed;
   bool got = ReadConsoleLine(history, &typed);
   line = got ? typed + "\r\n" : std::string();
+  cursor_ = got ? line.c_str() : nullptr;
   return got;
 }
 
@@ -73,11 +74,9 @@ int16_t Chopper::nextChar() {
   }
   if (current == '\n' || current == -1) {
     if (!editLine()) {
-      cursor_ = nullptr;
       current = -1;
       return current;
     }
-    cursor_ = line.c_str();
   }
   if (cursor_ == nullptr) {
     current = -1;

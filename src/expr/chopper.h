@@ -49,7 +49,8 @@ class Chopper {
   // of line not after + - / * , _ (such a line end continues the statement).
   // Returns 'e' or 'f'.
   int skipStatement();
-  // Reads one console line into `line`; false at the end of the input.
+  // Reads one console line into `line` and reads on from its start; false at
+  // the end of the input.
   bool editLine();
 
   int16_t current = '\n';
