@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/model_fixture.h"
 #include "support/kivo_run.h"
@@ -17,9 +18,11 @@ struct EvalRun {
   std::string err;
 };
 
-EvalRun RunEval(ModelFolder& m, const std::string& text, const std::string& keys) {
+EvalRun RunEval(ModelFolder& m, const std::string& text, const std::string& keys,
+                const std::vector<std::string>& more = {}) {
   KivoRun run;
   run.args = {"run.cfg", "--eval", text};
+  run.args.insert(run.args.end(), more.begin(), more.end());
   run.keys = keys;
   run.timeout_seconds = 30;
   KivoResult k = RunKivo(m.dir, run);
@@ -107,6 +110,29 @@ TEST(ExpressionRun, ContinuationLinesComeFromStandardInput) {
     EvalRun r = RunEval(m, c.text, c.keys);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(Values(r.out), c.values);
+  }
+}
+
+// @rand draws from the system generator: from state 1, or from the run's --seed.
+TEST(ExpressionRun, RandFollowsTheSystemGenerator) {
+  ModelFolder m;
+  m.Write();
+  for (uint32_t seed : {1u, 7u}) {
+    SCOPED_TRACE(seed);
+    std::string want;
+    uint32_t state = seed;
+    for (int y = 1995; y <= 2003; ++y) {
+      state = state * 22695477u + 1u;
+      char line[64];
+      std::snprintf(line, sizeof line, "%d %.9g\n", y,
+                    static_cast<float>((state >> 16) & 0x7fff) / 32768.0f);
+      want += line;
+    }
+    std::vector<std::string> more;
+    if (seed != 1) more = {"--seed", std::to_string(seed)};
+    EvalRun r = RunEval(m, "@rand()", "", more);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Values(r.out), want);
   }
 }
 
