@@ -109,8 +109,7 @@ std::vector<std::vector<std::string>> BySector(const std::vector<const ComparedL
   for (const ComparedLine* l : lines) {
     if (rows.size() > limit) break;
     size_t i = l->base.size() - 1;
-    std::string name = l->label.substr(l->label.find(": ") + 2);
-    rows.push_back({name, Cell(l->base[i], d), Cell(l->alternative[i], d),
+    rows.push_back({l->element, Cell(l->base[i], d), Cell(l->alternative[i], d),
                     Cell(l->Difference(i), d), Percent(l->Percent(i)), Cell(l->Cumulative(i), d)});
   }
   return rows;
@@ -185,7 +184,7 @@ bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparis
       for (const ResultGroup& ga : a)
         for (const ResultLine& la : ga.lines)
           if (ga.title == g.title && la.key == l.key)
-            c->macro.push_back({g.title, l.key, l.label, l.values, la.values});
+            c->macro.push_back({g.title, l.key, l.label, "", l.values, la.values});
   }
   for (const SectorVector& v : SectorVectors()) {
     int n = base.VectorLength(v.key);
@@ -197,11 +196,9 @@ bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparis
       return false;
     }
     for (int k = 1; k <= n; ++k) {
-      std::string title = v.title;
-      std::string what = title.substr(0, title.find(" by sector"));
-      what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+      const std::string sector = base.ElementName(n, k);
       c->sectors.push_back({v.title, std::string(v.key) + ":" + std::to_string(k),
-                            what + ": " + base.ElementName(n, k), base.Element(v.key, k),
+                            std::string(v.what) + ": " + sector, sector, base.Element(v.key, k),
                             alternative.Element(v.key, k)});
     }
   }
@@ -304,7 +301,7 @@ std::string ComparisonHtml(const Comparison& c) {
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i < charted)
         percents.series.push_back({ChartSeries::Kind::kLine,
-                                   lines[i]->label.substr(lines[i]->label.find(": ") + 2),
+                                   lines[i]->element,
                                    Percents(*lines[i]),
                                    {},
                                    static_cast<int>(i)});

@@ -13,9 +13,10 @@ const Command& CompareCommand();
 
 // One compared variable over the runs' years.
 struct ComparedLine {
-  std::string group;  // the macro group's title, or the sector vector's
-  std::string key;    // "gdp", "out:3"
-  std::string label;  // "GDP", "output: manufacturing"
+  std::string group;    // the macro group's title, or the sector vector's
+  std::string key;      // "gdp", "out:3"
+  std::string label;    // "GDP", "output: manufacturing"
+  std::string element;  // the sector's name, "" for a macro variable
   std::vector<double> base, alternative;
 
   double Difference(size_t i) const { return alternative[i] - base[i]; }

@@ -1,6 +1,8 @@
 #include "report_command.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "html_page.h"

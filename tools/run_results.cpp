@@ -53,10 +53,10 @@ std::vector<ResultGroup> MacroGroups(const RunOutputs& run) {
 
 const std::vector<SectorVector>& SectorVectors() {
   static const std::vector<SectorVector> vectors = {
-      {"out", "Output by sector", "billions at base-year prices"},
-      {"pce", "Consumption by sector", "billions at base-year prices"},
-      {"im", "Imports by sector", "billions at base-year prices"},
-      {"prices", "Prices by sector", "index, base year = 1"},
+      {"out", "Output by sector", "output", "billions at base-year prices"},
+      {"pce", "Consumption by sector", "consumption", "billions at base-year prices"},
+      {"im", "Imports by sector", "imports", "billions at base-year prices"},
+      {"prices", "Prices by sector", "price", "price per unit of output"},
   };
   return vectors;
 }

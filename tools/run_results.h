@@ -36,7 +36,8 @@ std::vector<ResultGroup> MacroGroups(const RunOutputs& run);
 // A sector vector the report charts: output, consumption, imports, prices.
 struct SectorVector {
   const char* key;
-  const char* title;
+  const char* title;  // "Output by sector"
+  const char* what;   // "output", before a sector's name
   const char* unit;
 };
 const std::vector<SectorVector>& SectorVectors();
