@@ -68,6 +68,8 @@ int ReplicateCommand(const Invocation& inv) {
     return Failure(runDir + " is not a folder; give the run folder to replicate");
   request.runDir = CanonicalPath(runDir);
   request.configName = inv.get("config", "kivo.cfg");
+  if (request.configName.empty() || request.configName.find('/') != std::string::npos)
+    return UsageError(c, "--config names the run configuration inside RUNDIR, without a folder");
   request.outDir = AbsolutePath(inv.get("out", request.runDir + "-replications"));
   request.kivo = inv.has("kivo") ? inv.get("kivo") : KivoBesideUs();
   if (request.kivo.empty() || access(request.kivo.c_str(), X_OK) != 0)
