@@ -334,8 +334,37 @@ TEST_F(LargeRun, SectorChartsShowTheLargestSectorsAndTheTablesAllOfThem) {
   EXPECT_LT(html.size(), 2u << 20);
 }
 
-// Headless Chromium draws the pages: the screenshot is not blank, and the
-// page it loaded holds every series path and axis label the file holds.
+}  // namespace
+
+namespace {
+
+TEST_F(LargeRun, RunsOfOtherSectorsOrYearsAreNotCompared) {
+  for (const char* sub : {"/a", "/b"}) ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
+  WriteLargeRun(dir_ + "/a", 400);
+  WriteLargeRun(dir_ + "/b", 8);
+  DataToolResult r = RunDataTool(dir_, {"compare", "a", "b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a/big.vam has 400 elements of out but b/big.vam 8; compare runs of the "
+                       "same model"),
+            std::string::npos)
+      << r.err;
+  WriteFile(dir_ + "/b", "kivo.cfg", LargeRunConfig("2030"));
+  r = RunDataTool(dir_, {"compare", "a", "b", "--csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the runs cover different years: a/kivo.cfg 2010-2035, b/kivo.cfg "
+                       "2010-2030; compare runs over the same years"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Headless Chromium draws the pages, that of 400 sectors too: the screenshot
+// is not blank, and the page it loaded holds every series path and axis label
+// the file holds. (How fast the pages load is measured, not tested here.)
 TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
@@ -344,10 +373,15 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   ASSERT_EQ(Run({"report", ".", "-o", "shown.html"}).status, 0);
   ASSERT_EQ(Run({"compare", Base(), Alternative(), "--html", "compared.html"}).status, 0);
   WriteFile(Base(), "blank.html", "<!DOCTYPE html><html><body></body></html>");
+  // A report of 400 sectors, made with the writers.
+  const std::string large = Base() + "/large";
+  ASSERT_EQ(mkdir(large.c_str(), 0755), 0);
+  WriteLargeRun(large, 400);
+  ASSERT_EQ(RunDataTool(large, {"report", ".", "-o", "../large.html"}).status, 0);
   struct Case {
     const char* page;
     int paths;
-  } cases[] = {{"shown.html", 44}, {"compared.html", 68}};
+  } cases[] = {{"shown.html", 44}, {"compared.html", 68}, {"large.html", 44}};
   const std::string scratch = MakeTempDir();
   const std::vector<std::string> window = {"--window-size=1000,1400", "--hide-scrollbars"};
   std::vector<std::string> shot = window;
@@ -373,30 +407,6 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
     EXPECT_GT(page.st_size, 10 * blank.st_size) << page.st_size << " vs " << blank.st_size;
   }
   RemoveTree(scratch);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(LargeRun, RunsOfOtherSectorsOrYearsAreNotCompared) {
-  for (const char* sub : {"/a", "/b"}) ASSERT_EQ(mkdir((dir_ + sub).c_str(), 0755), 0);
-  WriteLargeRun(dir_ + "/a", 400);
-  WriteLargeRun(dir_ + "/b", 8);
-  DataToolResult r = RunDataTool(dir_, {"compare", "a", "b"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("a/big.vam has 400 elements of out but b/big.vam 8; compare runs of the "
-                       "same model"),
-            std::string::npos)
-      << r.err;
-  WriteFile(dir_ + "/b", "kivo.cfg", LargeRunConfig("2030"));
-  r = RunDataTool(dir_, {"compare", "a", "b", "--csv"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("the runs cover different years: a/kivo.cfg 2010-2035, b/kivo.cfg "
-                       "2010-2030; compare runs over the same years"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
