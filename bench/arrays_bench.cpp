@@ -134,6 +134,7 @@ BENCHMARK(BM_PlainRowScale);
 
 // The model's flow-matrix step, FM = prices * (AM * out), into a declared
 // Matrix (whose rows the directory holds): in one pass, as the year loop does.
+// It works in blocks of eight that -O2 vectorises; the plain loop stays scalar.
 void BM_MatrixFlowsIntoTarget(benchmark::State& state) {
   Matrix m = FilledMatrix();
   Matrix target(kMatrixSize, kMatrixSize);

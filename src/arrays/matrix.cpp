@@ -79,7 +79,11 @@ Matrix Scale(const Matrix& m, Matrix* spareM, const Vector& v, Vector* spareV, b
 // lets the loop be vectorised.
 void ScaleRow(float* __restrict out, const float* src, const float* __restrict scale, float s,
               int n) {
-  for (int k = 0; k < n; ++k) out[k] = s * (src[k] * scale[k]);
+  // Blocks of eight, which the compiler turns into vector operations at -O2.
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    for (int j = 0; j < 8; ++j) out[k + j] = s * (src[k + j] * scale[k + j]);
+  for (; k < n; ++k) out[k] = s * (src[k] * scale[k]);
 }
 
 }  // namespace

@@ -222,13 +222,13 @@ TEST(MatrixScaling, TemporariesAreScaledInTheirOwnRows) {
 // The one-pass flows give the expression's values bit for bit, in the
 // target's own rows, and fall back to the expression when a shape differs.
 TEST(MatrixScaling, AssignScaledIsTheFlowExpressionInOnePass) {
-  Matrix m = Numbered(7, 5, 0, 3);
+  Matrix m = Numbered(7, 21, 0, 3);  // blocks of eight and a tail
   for (int16_t i = 0; i <= 6; ++i)
-    for (int16_t j = 3; j <= 7; ++j) m[i][j] = 0.1f * i + 0.37f / j;
-  Vector cols = Ramp(5, 13.7f, 1.1f), rows = Ramp(7, 0.93f, 0.013f);
-  Matrix expected(7, 5, 'n', 0, 3);
+    for (int16_t j = 3; j <= 23; ++j) m[i][j] = 0.1f * i + 0.37f / j;
+  Vector cols = Ramp(21, 13.7f, 1.1f), rows = Ramp(7, 0.93f, 0.013f);
+  Matrix expected(7, 21, 'n', 0, 3);
   expected = rows * (m * cols);
-  Matrix target(7, 5, 'n', 0, 3);
+  Matrix target(7, 21, 'n', 0, 3);
   target.declared = 'y';
   const float* row0 = target.rowTable[0];
   int64_t before = TheArrayAllocationHooks().blocks;
@@ -236,7 +236,7 @@ TEST(MatrixScaling, AssignScaledIsTheFlowExpressionInOnePass) {
   EXPECT_EQ(TheArrayAllocationHooks().blocks, before);
   EXPECT_EQ(target.rowTable[0], row0);
   for (size_t r = 0; r < 7; ++r)
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(target.rowTable[r][k], expected.rowTable[r][k]);
+    for (int k = 0; k < 21; ++k) EXPECT_EQ(target.rowTable[r][k], expected.rowTable[r][k]);
   target.declared = 'n';
 
   Matrix small = Numbered(3, 3);
