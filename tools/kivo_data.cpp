@@ -430,6 +430,20 @@ int SeriesArguments(const Invocation& inv, const VeskBankImage& bank, const std:
   return kOk;
 }
 
+// A series of a family NAME1..NAMEn with one series per sector (n the number
+// of sectors) is shown with its sector's name: "out3 (manufacturing)".
+std::string SeriesHeading(const VeskBankImage& bank, const std::vector<SectorTitle>& titles,
+                          const std::string& name) {
+  size_t digits = name.find_last_not_of("0123456789") + 1;
+  long k = 0;
+  if (titles.empty() || digits == 0 || digits == name.size() ||
+      !ParseInteger(name.substr(digits), 1, static_cast<long>(titles.size()), &k))
+    return name;
+  for (size_t j = 1; j <= titles.size(); ++j)
+    if (FindSeries(bank, name.substr(0, digits) + std::to_string(j)) < 0) return name;
+  return name + " (" + titles[static_cast<size_t>(k - 1)].name + ")";
+}
+
 int BankShow(const Invocation& inv) {
   const std::string base = BankBaseName(inv.args[0]);
   VeskBankImage bank;
@@ -441,10 +455,12 @@ int BankShow(const Invocation& inv) {
   const int first = inv.has("growth") && from > bank.baseYear ? from - 1 : from;
   std::vector<int> series;
   if (int status = SeriesArguments(inv, bank, base, &series); status != kOk) return status;
+  std::vector<SectorTitle> titles;
+  if (int status = ShowSectors(inv, base + ".bnk", &titles); status != kOk) return status;
   std::vector<ShowColumn> columns;
   for (int s : series) {
     const VeskSeriesImage& image = bank.series[static_cast<size_t>(s)];
-    ShowColumn col{image.name, {}};
+    ShowColumn col{SeriesHeading(bank, titles, image.name), {}};
     for (int y = first; y <= to; ++y) {
       size_t at = static_cast<size_t>(y - bank.baseYear);
       col.values.push_back(at < image.values.size() ? image.values[at] : kMissingValue);
@@ -577,11 +593,13 @@ const std::vector<Command>& Commands() {
       {"bank", "list", "NAME", "List the series of a Vesk bank.", "", {}, 1, 1, BankList},
       {"bank",
        "show",
-       "NAME SERIES... [--from YEAR] [--to YEAR] [--decimals N] [--growth]",
+       "NAME SERIES... [--from YEAR] [--to YEAR] [--decimals N] [--growth] [--sectors FILE]",
        "Show series of a Vesk bank by year as a table.",
        "\nMissing values show as '-'. Without --decimals six significant digits are shown.\n"
+       "A series of a family NAME1..NAMEn with one series per sector is labelled with\n"
+       "its sector's name from --sectors FILE or the sectors.ttl beside the bank.\n"
        "--growth shows the percent change from the year before (one decimal).\n",
-       {{"from", true}, {"to", true}, {"decimals", true}, {"growth", false}},
+       {{"from", true}, {"to", true}, {"decimals", true}, {"growth", false}, {"sectors", true}},
        2,
        ~size_t{0},
        BankShow},

@@ -95,3 +95,18 @@ TEST_F(ShowTable, GrowthIsThePercentChangeFromTheYearBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShowTable, SeriesOfOnePerSectorAreLabelledWithTheSector) {
+  WriteFile(dir_, "sectors.ttl", kSectors);
+  WriteFile(dir_, "s.csv", "year,e1,e2,e3,x2,ub3\n2000,1,2,3,4,5\n");
+  ASSERT_EQ(Run({"bank", "import", "m", "s.csv"}).status, 0);
+  // e1..e3 are one series per sector; x2 and ub3 are not part of such a family.
+  DataToolResult r = Run({"bank", "show", "m", "e2", "e3", "x2", "ub3", "gdp", "--to", "2000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "year  e2 (mines)  e3 (Everything else)  x2  ub3  gdp");
+}
+
+}  // namespace
