@@ -20,6 +20,7 @@
 //  13  the consumption spread             one Vector ("PCESpread.dat")
 //  14  the behavioural equations          2 Equation: "pce.eqn", "import.eqn"
 #include "base/run_settings.h"
+#include "fixes/macro_fixes.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
@@ -39,6 +40,7 @@ VeskBank MacroBank;
 // --- 4 the macro fix bank
 MacFixBank MacroFixBank;
 // --- 5 the macro fixes in force
+MacroFixHome MacroFixes;
 // --- 6 three program-wide dates
 VeskDate BankStartDate;
 VeskDate BankStartCopy;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "base/console.h"
 #include "base/pauses.h"
@@ -12,7 +13,8 @@
 #include "driver/run_config.h"
 #include "driver/run_record.h"
 #include "driver/store_backup.h"
-#include "fixes/vector_fixes.h"
+#include "fixes/fix_log.h"
+#include "fixes/macro_fixes.h"
 #include "model/model_run.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
@@ -53,6 +55,11 @@ int StartUp() {
   SetDefaults();
   MaskFloatingPointExceptions();
   if (ReadConfig() != 0) return -1;  // no other file is open yet
+  std::string logError;
+  if (!TheRunOptions.fixLog.empty() && !OpenFixLog(TheRunOptions.fixLog, &logError)) {
+    std::printf("%s\n", logError.c_str());
+    return -1;
+  }
   TheConsole().ClearScreen();
 
   VamFile& vam = vamFiles[0];
@@ -68,7 +75,6 @@ int StartUp() {
   vam.setTitle(RunTitle);
   InitMat(vam);
   VectorFixBank.open(FixBankName, vam);
-  vectorFixBankStatus = VectorFixBank.status;
   ReadSectorTitles();
   GroupDefinitions.load();
   VectorFixBank.resolveGroups(GroupDefinitions);
@@ -99,5 +105,6 @@ int StartUp() {
       MacroFixesOn = 1;
     }
   }
+  if (MacroFixesOn == 1) MacroFixes.load(MacroFixBank, MacroBank);
   return 0;
 }

@@ -155,37 +155,63 @@ float Equation::adjust(int16_t i, float predicted, float actual, float r) {
 int16_t Equation::pcefunc() {
   int16_t t = currentYear;
   dpdis.at(t) = pdisinc.at(t) - pdisinc.at(t - 1);
-  for (int16_t i = 1; i <= capacity; ++i) {
+  runAndFix(pce, [&](int16_t i, float* predicted) {
     if (types[i] != 'L') {
       CountFailureMessage();
       std::printf("Unknown equation type %c in pcefunc, category %d.\n", types[i], i);
       PauseOrQuit();
-      continue;
+      return false;
     }
-    float predicted =
+    *predicted =
         coefficient(i, 1) + coefficient(i, 2) * pdisinc.at(t) + coefficient(i, 3) * dpdis.at(t);
-    float& target = pce[sectors[i]];
-    target = adjust(i, predicted, target, 2.0f);
-  }
-  applyFixes(pce, t, 0);
+    return true;
+  });
   return capacity;
 }
 
 int16_t Equation::importfunc(Vector& x) {
   int16_t t = currentYear;
   if (t < ForecastYear) return 0;
-  for (int16_t i = 1; i <= capacity; ++i) {
+  runAndFix(im, [&](int16_t i, float* predicted) {
     if (types[i] != 'L') {
       CountFailureMessage();
       std::printf("Unknown equation type %c in importfunc, sector %d.\n", types[i], i);
       PauseOrQuit();
-      continue;
+      return false;
     }
-    int16_t s = sectors[i];
-    float predicted = coefficient(i, 1) + coefficient(i, 2) * x[s];
-    float& target = im[s];
-    target = adjust(i, predicted, target, 2.0f);
-  }
-  applyFixes(im, t, 0);
+    *predicted = coefficient(i, 1) + coefficient(i, 2) * x[sectors[i]];
+    return true;
+  });
   return capacity;
+}
+
+template <typename Predict>
+void Equation::runAndFix(Vector& target, Predict equation) {
+  const int16_t t = currentYear;
+  const bool final = FinalPass == 'y';
+  const bool undo = fixDelta.size() == static_cast<size_t>(target.count) + 1;
+  // Outside the final pass the vector goes back to the year's own values; in
+  // the final pass it keeps the fixed ones, and the residuals are measured on
+  // the year's own.
+  if (undo && !final) {
+    for (int16_t k = 1; k <= target.count; ++k) target[k] -= fixDelta[static_cast<size_t>(k)];
+  }
+  for (int16_t i = 1; i <= capacity; ++i) {
+    float predicted = 0;
+    if (!equation(i, &predicted)) continue;
+    float& value = target[sectors[i]];
+    float own = undo && final ? value - fixDelta[static_cast<size_t>(sectors[i])] : value;
+    float adjusted = adjust(i, predicted, own, 2.0f);
+    if (!final) value = adjusted;
+  }
+  if (final) {
+    applyFixes(target, t, 0);
+    return;
+  }
+  std::vector<float> before(static_cast<size_t>(target.count) + 1, 0.0f);
+  for (int16_t k = 1; k <= target.count; ++k) before[static_cast<size_t>(k)] = target[k];
+  applyFixes(target, t, 0);
+  fixDelta.assign(before.size(), 0.0f);
+  for (int16_t k = 1; k <= target.count; ++k)
+    fixDelta[static_cast<size_t>(k)] = target[k] - before[static_cast<size_t>(k)];
 }

@@ -55,7 +55,20 @@ class Equation {
   // ForecastYear.
   int16_t importfunc(Vector& x);
 
+  // A new year begins: the fixes applied so far belong to the year before.
+  void beginYear() { fixDelta.clear(); }
+
  private:
+  // Runs the equations (`equation` for slot i) into `target` and applies its
+  // fixes. The equations run again and again in a year (each spin, each
+  // output sweep), and where they hand back the value the vector holds, that
+  // value must be the year's own, not the one the fixes made of it at the
+  // last call: what the fixes changed at the last call is taken off first, so
+  // each fix acts once on the year's value.
+  template <typename Predict>
+  void runAndFix(Vector& target, Predict equation);
+  std::vector<float> fixDelta;  // 1..count: what this year's fixes added at the last call
+
   // Coefficient c of slot i, 0 for a column the set does not have.
   float coefficient(int16_t i, int c) const;
 };

@@ -182,6 +182,8 @@ void YearLoop() {
       std::exit(1);
     }
     CarryForward();
+    pceEquations.beginYear();
+    importEquations.beginYear();
     vac = depc + labc + capc + indc;
     Timed(&TheYearLoopTimes.solvers,
           [&] { return PSeidel(AM, prices, vac, triang, kPriceTolerance); });

@@ -10,6 +10,7 @@
 #include "fixes/vector_fixes.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
+#include "store/fix_bank.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(FixEntryTest, ApplyFixesGuards) {
     UseData = c.useData;
     v.lastDataYear = c.lastDataYear;
     FinalPass = c.finalPass;
-    vectorFixBankStatus = c.bankStatus;
+    VectorFixBank.status = c.bankStatus;
     fixVectorNumber = c.fixVector;
     testing::internal::CaptureStdout();
     EXPECT_EQ(applyFixes(v, 2001, 0), c.status);
@@ -49,7 +50,7 @@ TEST(FixEntryTest, ApplyFixesGuards) {
   }
   UseData = 'y';
   FinalPass = 'n';
-  vectorFixBankStatus = -1;
+  VectorFixBank.status = -1;
   fixVectorNumber = -1;
 }
 

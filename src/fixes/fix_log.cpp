@@ -1,0 +1,58 @@
+#include "fixes/fix_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+FILE* logFile = nullptr;
+
+// A field as CSV has it: in quotes when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"') q.push_back('"');
+    q.push_back(c);
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+bool OpenFixLog(const std::string& path, std::string* error) {
+  CloseFixLog();
+  logFile = std::fopen(path.c_str(), "w");
+  if (logFile == nullptr) {
+    *error = "Cannot create the fix log " + path + ": " + std::strerror(errno) +
+             ". Give --fix-log a file in a folder that can be written.";
+    return false;
+  }
+  std::fputs("year,kind,fix,variable,target,type,before,after,factor\n", logFile);
+  return true;
+}
+
+bool FixLogOpen() {
+  return logFile != nullptr;
+}
+
+void CloseFixLog() {
+  if (logFile != nullptr) std::fclose(logFile);
+  logFile = nullptr;
+}
+
+void WriteFixLog(const FixLogLine& l) {
+  if (logFile == nullptr) return;
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%.9g,%.9g", l.before, l.after);
+  std::string factor;
+  if (l.hasFactor) {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.9g", l.factor);
+    factor = f;
+  }
+  std::fprintf(logFile, "%d,%s,%d,%s,%s,%c,%s,%s\n", l.year, l.kind, l.fix,
+               CsvField(l.variable).c_str(), CsvField(l.target).c_str(), l.type, numbers,
+               factor.c_str());
+}
