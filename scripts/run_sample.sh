@@ -3,15 +3,20 @@
 # makes the binary files in a fresh run folder inside the build folder, runs
 # kivo there without a terminal and prints a short table of results.
 #
-#   scripts/run_sample.sh [BUILD [SOURCES]]
+#   scripts/run_sample.sh [BUILD [SOURCES [CONFIG]]]
 #
 # BUILD is the build folder (build), SOURCES the folder of text sources
-# (examples), both relative to the current folder. The run folder BUILD/run-NAME (NAME: the base name of SOURCES) is
-# emptied first and kept afterwards; the sources are only read.
+# (examples), both relative to the current folder; CONFIG the run
+# configuration in SOURCES (kivo.cfg). The run folder BUILD/run-NAME (NAME:
+# the base name of SOURCES, with -STEM of a CONFIG other than kivo.cfg) is
+# emptied first and kept afterwards; the sources are only read. Fixes written
+# as text in SOURCES, FIXBANK.txt and MACROFIXBANK.txt for the banks CONFIG
+# names, are compiled into them; without them the vector fix bank is empty.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 sources=${2:-$root/examples}
+config=${3:-kivo.cfg}
 build=$(cd "$build" && pwd)
 sources=$(cd "$sources" && pwd)
 kivo=$build/kivo
@@ -21,6 +26,8 @@ for program in "$kivo" "$data"; do
 done
 
 run=$build/run-$(basename "$sources")
+[ "$config" = kivo.cfg ] || run=$run-$(basename "$config" .cfg)
+[ -f "$sources/$config" ] || { echo "run_sample: $sources/$config is missing" >&2; exit 1; }
 rm -rf "$run"
 mkdir -p "$run"
 cd "$run"
@@ -31,11 +38,12 @@ find "$sources" -maxdepth 1 -type f -exec cp {} . \;
 
 # A value of the configuration as kivo reads it: after the first ';' and the
 # blanks after it, without the CR of a CR LF line end.
-setting() { sed -n "${1}{s/\r\$//;s/^[^;]*;[ ]*//;s/[ ]*\$//;p;}" kivo.cfg; }
+setting() { sed -n "${1}{s/\r\$//;s/^[^;]*;[ ]*//;s/[ ]*\$//;p;}" "$config"; }
 vam=$(setting 9)
 case "$vam" in *.*) ;; *) vam=$vam.vam ;; esac
 bank=$(setting 10)
 fixbank=$(setting 7)
+macrofixbank=$(setting 8)
 run_first=$(setting 2)
 run_last=$(setting 3)
 forecast=$(setting 4)
@@ -50,12 +58,20 @@ if [ "$bank" != none ] && [ -n "$bank" ] && [ -n "$first" ] && [ -n "$last" ]; t
   "$data" bank create "$bank" --base-year "$first" --periods $((last - first + 1)) \
     --title "$(setting 1)" "$sources/macro.csv"
 fi
-[ -n "$fixbank" ] && "$data" fixbank create "$fixbank" "$vam"
+if [ -n "$fixbank" ] && [ -f "$sources/$fixbank.txt" ]; then
+  "$data" fixbank compile "$sources/$fixbank.txt" "$vam" --output "$fixbank"
+elif [ -n "$fixbank" ]; then
+  "$data" fixbank create "$fixbank" "$vam"
+fi
+if [ "$macrofixbank" != none ] && [ -f "$sources/$macrofixbank.txt" ]; then
+  "$data" macrofix compile "$sources/$macrofixbank.txt" --base-year "$first" \
+    --periods $((last - first + 1)) --output "$macrofixbank"
+fi
 "$data" groups compile "$sources/groups.txt" --sectors "$(wc -l <sectors.ttl)"
 
 # Every input is read strictly first; a report with errors stops here.
 status=0
-"$kivo" kivo.cfg --check >check.log 2>&1 || status=$?
+"$kivo" "$config" --check >check.log 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   cat check.log >&2
   echo "run_sample: kivo --check found errors in $sources (run folder: $run)" >&2
@@ -63,7 +79,7 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -v '^kivo --check:' check.log || true
 
-"$kivo" kivo.cfg </dev/null >kivo.log 2>&1 || status=$?
+"$kivo" "$config" </dev/null >kivo.log 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   tail -n 20 kivo.log >&2
   echo "run_sample: kivo ended with status $status (log: $run/kivo.log)" >&2
@@ -88,4 +104,4 @@ else
 fi
 echo
 # The results table: GDP with its components by year, the forecast years marked.
-"$data" results . --decimals 1
+"$data" results . --config "$config" --decimals 1

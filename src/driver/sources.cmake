@@ -3,6 +3,7 @@ list(APPEND KIVO_SOURCES
   src/driver/coefficient_check.cpp
   src/driver/config_check.cpp
   src/driver/entry.cpp
+  src/driver/fix_check.cpp
   src/driver/input_check.cpp
   src/driver/model_input_check.cpp
   src/driver/program_objects.cpp

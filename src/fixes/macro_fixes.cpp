@@ -76,7 +76,8 @@ int MacroFixHome::findRho(int16_t series, float* rho, int16_t* rs, float* residu
 }
 
 void MacroFixHome::setResidual(int j, float value) {
-  if (j >= 0 && static_cast<size_t>(j) < items.size()) items[static_cast<size_t>(j)].residual = value;
+  if (j >= 0 && static_cast<size_t>(j) < items.size())
+    items[static_cast<size_t>(j)].residual = value;
 }
 
 int MacroFixHome::apply(int16_t series, float* x) {

@@ -88,8 +88,8 @@ double MemberSum(const Vector& x, const std::vector<int16_t>& members) {
 // be read (the fix is skipped), 1 with *base set.
 int IndexBase(FixCall& c, int i, const Fix& f, const std::string& where, float* base) {
   if (VectorFixBank.fixValueIn(i, f.fromYear, base) != 0) {
-    Skipped(FixName(i, c.name, f), "its value of " + std::to_string(f.fromYear) +
-                                       " cannot be read from the vector fix");
+    Skipped(FixName(i, c.name, f),
+            "its value of " + std::to_string(f.fromYear) + " cannot be read from the vector fix");
     return 0;
   }
   if (isMissing(*base) || std::fabs(*base) < kTiny) {
@@ -219,9 +219,7 @@ int ApplyGroupFix(FixCall& c, int i, const Fix& f, float v) {
     return EvaluateFixText(c.reader, VectorFixBank.fixText(i), static_cast<int16_t>(i), -1,
                            what.c_str(), &now, &last);
   };
-  auto base = [&](float* b) {
-    return IndexBase(c, i, f, c.name + " " + f.groupName, b);
-  };
+  auto base = [&](float* b) { return IndexBase(c, i, f, c.name + " " + f.groupName, b); };
   const char type = f.type;
   if (type == 'm') {
     for (int16_t k : members) c.x[k] = static_cast<float>(static_cast<double>(v) * c.x[k]);

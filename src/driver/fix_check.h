@@ -1,0 +1,9 @@
+// The input check of the fixes themselves: every vector fix against the VAM
+// file, groups.bin and the model, every macro fix against the macro bank, and
+// every expression against the names the run knows. Each finding names the
+// fix by its number and what it fixes.
+#pragma once
+
+#include "driver/input_check.h"
+
+void CheckFixDefinitions(CheckInputs& inputs, CheckReport& report);

@@ -1,0 +1,110 @@
+// Whole runs with vector and macro fixes compiled by the data tool: what the
+// fixes do to the written years, the fix log and the input check.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/model_fixture.h"
+#include "support/data_tool_run.h"
+
+namespace {
+
+using model_e2e::ModelFolder;
+
+// Compiles `vector` into "fixes" and, when given, `macro` into "mfix" (which
+// the configuration names when macroFixBank is "mfix").
+void CompileFixes(ModelFolder& m, const std::string& vector, const std::string& macro = "") {
+  model_e2e::WriteText(m.Path("f.txt"), vector);
+  DataToolResult r =
+      RunDataTool(m.dir, {"fixbank", "compile", "f.txt", "model.vam", "--output", "fixes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  if (macro.empty()) return;
+  model_e2e::WriteText(m.Path("m.txt"), macro);
+  r = RunDataTool(m.dir, {"macrofix", "compile", "m.txt", "--base-year", "1995", "--periods", "15",
+                          "--output", "mfix"});
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+KivoResult RunWith(ModelFolder& m, std::vector<std::string> options) {
+  KivoRun run;
+  run.args = {"run.cfg"};
+  run.args.insert(run.args.end(), options.begin(), options.end());
+  return RunKivo(m.dir, run);
+}
+
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(start, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST(FixRun, AnImportFixActsOnceOnTheYearsValue) {
+  ModelFolder m;
+  m.Write();
+  // 2001 is the import equations' first year: they hand back the data (8 for
+  // sector 3), at every output sweep.
+  CompileFixes(m, "im 3 m 2001 1.25\nim 2 c 2002-2003 1 1\n");
+  KivoResult r = RunWith(m, {"--fix-log", "fixes.csv"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FLOAT_EQ(m.Vec("im", 2001, 3), 10.0f);
+  EXPECT_FLOAT_EQ(m.Vec("im", 2001, 2), 7.0f);
+  std::string log = model_e2e::ReadFile(m.Path("fixes.csv"));
+  EXPECT_EQ(log.rfind("year,kind,fix,variable,target,type,before,after,factor\n", 0), 0u);
+  std::vector<std::string> first = LinesStarting(log, "2001,");
+  ASSERT_GT(first.size(), 1u);  // once per sweep, on the year's own value
+  for (const std::string& line : first) EXPECT_EQ(line, "2001,vector,1,im,3,m,8,10,");
+  std::vector<std::string> later = LinesStarting(log, "2003,vector,2,im,2,c,");
+  ASSERT_FALSE(later.empty());
+}
+
+TEST(FixRun, AMacroFixOnInvestment) {
+  ModelFolder m;
+  m.macroFixBank = "mfix";
+  m.Write();
+  CompileFixes(m, "", "invtot m 2002-2003 1.1 1.1\n");
+  KivoResult r = RunWith(m, {"--fix-log", "fixes.csv"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string log = model_e2e::ReadFile(m.Path("fixes.csv"));
+  std::vector<std::string> lines = LinesStarting(log, "2002,macro,1,invtot,,m,");
+  ASSERT_FALSE(lines.empty()) << log;
+  // The last application of the year holds: after = 1.1 x before, stored.
+  std::istringstream fields(lines.back());
+  std::string field;
+  std::vector<std::string> parts;
+  while (std::getline(fields, field, ',')) parts.push_back(field);
+  ASSERT_EQ(parts.size(), 8u);
+  float before = std::stof(parts[6]), after = std::stof(parts[7]);
+  EXPECT_NEAR(after, 1.1f * before, 1e-3f * after);
+  EXPECT_NEAR(m.Bank("invtot", 2002), after, 1e-3f * after);
+  // Without the option the run writes no log.
+  KivoResult plain = RunWith(m, {});
+  EXPECT_EQ(plain.status, 0);
+}
+
+TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
+  ModelFolder m;
+  m.macroFixBank = "mfix";
+  m.Write();
+  model_e2e::WriteText(m.Path("groups.txt"), "wide: 1, 9\n");
+  ASSERT_EQ(RunDataTool(m.dir, {"groups", "compile", "groups.txt"}).status, 0);
+  CompileFixes(m, "pce nosuch c 2002 1\npce wide m 2002 2\npce 1 e 2002 1 \"pce1 * zzz\"\n",
+               "nosuch m 2002 2\n");
+  KivoResult r = RunWith(m, {"--check"});
+  EXPECT_EQ(r.status, 1);
+  for (const char* line :
+       {"fixes.fin: fix 1 (pce nosuch c): the group nosuch is not defined in groups.bin\n",
+        "fixes.fin: fix 2 (pce wide m): the group wide holds sector 9, outside pce's sectors 1 to "
+        "8\n",
+        "fixes.fin: fix 3 (pce 1 e): its expression \"pce1 * zzz\" cannot be used: it names zzz, "
+        "which neither the VAM file nor a bank holds\n",
+        "mfix.ind: warning: macro fix 1 (nosuch:m): the macro bank macro has no series nosuch, so "
+        "the fix is left out\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+}
+
+}  // namespace
