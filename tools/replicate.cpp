@@ -20,15 +20,22 @@ namespace {
 volatile std::sig_atomic_t gStopSignal = 0;
 
 // The running children's process ids (0 in a free slot), for the signal
-// handler: it stops them itself, so that a signal that arrives just before
+// handler: it stops their process groups itself, so that a signal that arrives just before
 // the wait for a child still ends that wait at once.
 constexpr int kMaxJobs = 1024;
 volatile std::sig_atomic_t gRunningPids[kMaxJobs] = {};
 
+// Stops a replication's runner and its group (kivo in it); the runner itself
+// too, for the moment before it has made its group.
+void StopRunner(pid_t pid) {
+  kill(-pid, SIGTERM);
+  kill(pid, SIGTERM);
+}
+
 void NoteStopSignal(int signal) {
   gStopSignal = signal;
   for (int i = 0; i < kMaxJobs; ++i)
-    if (gRunningPids[i] != 0) kill(static_cast<pid_t>(gRunningPids[i]), SIGTERM);
+    if (gRunningPids[i] != 0) StopRunner(static_cast<pid_t>(gRunningPids[i]));
 }
 
 void NoteRunning(pid_t pid, bool running) {
@@ -152,10 +159,6 @@ Prepared Replicator::Prepare(long k) {
     }
     return Prepared::kComplete;
   }
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    Fail(k, "cannot make the folder " + folder + ": " + std::strerror(errno));
-    return Prepared::kFailed;
-  }
   return Prepared::kReady;
 }
 
@@ -187,33 +190,27 @@ bool WriteInputs(const std::string& folder, const std::vector<InputFile>& inputs
   return true;
 }
 
-// Exit statuses of the child before kivo runs (kivo's own are 0 to 9, 130 and 143).
+// Exit statuses of a replication's runner other than kivo's own (0 to 9,
+// 130 and 143).
+constexpr int kMarkerNotWritten = 124;
 constexpr int kInputsNotWritten = 125;
 constexpr int kNotStarted = 127;
 
-// Starts a child that fills the replication's folder with the inputs and runs
-// kivo there, without backups of the stores (they are copies already): standard input from
-// /dev/null, output and errors into kivo.log, in a session of its own so that it has no controlling
-// terminal (its console messages go to the log as well, and a key typed at the terminal never
-// reaches it). The copying happens in the child, so that many folders are
-// filled at once. This program has one thread, so the child may run ordinary
-// code before exec.
-pid_t Replicator::Start(long k) {
-  const std::string folder = Folder(k);
-  const std::string seed = std::to_string(Seed(k));
-  std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed,
-                                   "--no-backup"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid != 0) return pid;
+// The runner of one replication, in the child process: makes and fills the
+// folder, runs kivo there and waits for it, and writes the marker when kivo
+// ends with status 0; ends with kivo's status (or its signal), or with one of
+// the statuses above. It leads a session of its own, with kivo in it, so that
+// kivo has no controlling terminal (its console messages go to the log too, and
+// a key typed at the terminal never reaches it) and one signal to the group
+// stops both. Standard input is /dev/null, output and errors go to kivo.log.
+// This program has one thread, so the child may run ordinary code.
+[[noreturn]] void RunReplication(const std::string& folder, const std::vector<InputFile>& inputs,
+                                 std::vector<char*> argv, const std::string& marker) {
   setsid();
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
-  if (chdir(folder.c_str()) != 0) _exit(kInputsNotWritten);
+  if ((mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) || chdir(folder.c_str()) != 0)
+    _exit(kInputsNotWritten);
   int in = open("/dev/null", O_RDONLY);
   int log = open("kivo.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (in < 0 || log < 0) _exit(kInputsNotWritten);
@@ -222,18 +219,54 @@ pid_t Replicator::Start(long k) {
   dup2(log, 2);
   close(in);
   close(log);
-  std::string err;
-  if (!WriteInputs(".", inputs_, &err)) {
-    err = "kivo-data replicate: " + err + "\n";
-    ssize_t ignored = write(2, err.data(), err.size());
+  auto report = [](const std::string& message) {
+    std::string line = "kivo-data replicate: " + message + "\n";
+    ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
+  };
+  std::string err;
+  if (!WriteInputs(".", inputs, &err)) {
+    report(err);
     _exit(kInputsNotWritten);
   }
-  execv(argv[0], argv.data());
-  static const char kExecFailed[] = "kivo-data replicate: the kivo program could not be started\n";
-  ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
-  (void)ignored;
-  _exit(kNotStarted);
+  pid_t kivo = fork();
+  if (kivo == 0) {
+    execv(argv[0], argv.data());
+    report("the kivo program could not be started");
+    _exit(kNotStarted);
+  }
+  int status = 0;
+  if (kivo < 0) _exit(kNotStarted);
+  while (waitpid(kivo, &status, 0) < 0) {
+    if (errno != EINTR) _exit(kNotStarted);
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+    _exit(128 + WTERMSIG(status));
+  }
+  if (WEXITSTATUS(status) != 0) _exit(WEXITSTATUS(status));
+  PendingFiles files;
+  files.Add(kReplicationMarker, std::vector<uint8_t>(marker.begin(), marker.end()));
+  if (!files.Commit(&err)) {
+    report(err);
+    _exit(kMarkerNotWritten);
+  }
+  _exit(0);
+}
+
+pid_t Replicator::Start(long k) {
+  const std::string seed = std::to_string(Seed(k));
+  std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed,
+                                   "--no-backup"};  // the stores are copies already
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string marker = ReplicationMarkerText({Seed(k), request_.configName, inputsDigest_});
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) RunReplication(Folder(k), inputs_, argv, marker);
+  return pid;
 }
 
 void Replicator::Finish(long k, int waitStatus) {
@@ -253,16 +286,13 @@ void Replicator::Finish(long k, int waitStatus) {
     Fail(k, "kivo could not be started; " + where);
     return;
   }
-  if (status != 0) {
-    Fail(k, "kivo ended with status " + std::to_string(status) + "; " + where);
+  if (status == kMarkerNotWritten) {
+    Fail(k, "kivo ran, but the marker " + std::string(kReplicationMarker) +
+                " could not be written; " + where);
     return;
   }
-  PendingFiles files;
-  std::string text = ReplicationMarkerText({Seed(k), request_.configName, inputsDigest_});
-  files.Add(folder + "/" + kReplicationMarker, std::vector<uint8_t>(text.begin(), text.end()));
-  std::string err;
-  if (!files.Commit(&err)) {
-    Fail(k, err);
+  if (status != 0) {
+    Fail(k, "kivo ended with status " + std::to_string(status) + "; " + where);
     return;
   }
   ++complete_;
@@ -284,7 +314,7 @@ void Replicator::ShowProgress() {
 }
 
 int Replicator::StopChildren() {
-  for (const Child& c : running_) kill(c.pid, SIGTERM);
+  for (const Child& c : running_) StopRunner(c.pid);
   for (const Child& c : running_) {
     int status;
     while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
