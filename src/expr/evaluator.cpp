@@ -1,5 +1,6 @@
 #include "expr/evaluator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -171,14 +172,9 @@ int ReadFixval(Series& x) {
 
 // --- Suffixes ------------------------------------------------------------
 
+// A lag's digits up to the first non-digit, at most 32767.
 int16_t LagOf(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > INT16_MAX) return INT16_MAX;
-  }
-  return static_cast<int16_t>(value);
+  return static_cast<int16_t>(std::min(TextToInt(text.c_str()), int{INT16_MAX}));
 }
 
 void Lag(Series& x, size_t n, size_t lag) {

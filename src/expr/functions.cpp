@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/support.h"
 #include "base/system_random.h"
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
@@ -23,15 +24,9 @@ size_t Periods() {
   return static_cast<size_t>(SeriesLength());
 }
 
-// Digits up to the first non-digit, saturating.
+// A number token's digits up to the first non-digit, saturating.
 int DigitsOf(const std::string& text) {
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > 32767) return 32767;
-  }
-  return static_cast<int>(value);
+  return TextToInt(text.c_str());
 }
 
 int Fail(const char* label) {
