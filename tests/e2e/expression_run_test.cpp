@@ -113,6 +113,19 @@ TEST(ExpressionRun, ContinuationLinesComeFromStandardInput) {
   }
 }
 
+// Without a macro bank a series is the year being solved alone.
+TEST(ExpressionRun, WithoutAMacroBankTheSeriesIsTheYearSolved) {
+  std::string dir = MakeTempDir();
+  WriteMinimalRun(dir);
+  KivoRun run;
+  run.args = {"kivo.cfg", "--eval", "out1 + 2*3"};
+  KivoResult k = RunKivo(dir, run);
+  EXPECT_EQ(k.status, 0);
+  ASSERT_NE(k.out.find("2003 "), std::string::npos) << k.out;
+  EXPECT_EQ(k.out.substr(k.out.find("2003 ")), "2003 6\n");
+  RemoveTree(dir);
+}
+
 // @rand draws from the system generator: from state 1, or from the run's --seed.
 TEST(ExpressionRun, RandFollowsTheSystemGenerator) {
   ModelFolder m;
