@@ -196,7 +196,9 @@ void Equation::runAndFix(Vector& target, Predict equation) {
   if (undo && !final) {
     for (int16_t k = 1; k <= target.count; ++k) target[k] -= fixDelta[static_cast<size_t>(k)];
   }
-  for (int16_t i = 1; i <= capacity; ++i) {
+  // An int counter: a 16-bit one would wrap before passing a capacity of 32767.
+  for (int slot = 1; slot <= capacity; ++slot) {
+    const int16_t i = static_cast<int16_t>(slot);
     float predicted = 0;
     if (!equation(i, &predicted)) continue;
     float& value = target[sectors[i]];

@@ -220,4 +220,29 @@ TEST_F(EquationTest, EvaluationSkipsUnfilledSlotsAndWaitsForTheForecast) {
   EXPECT_EQ(im[2], 1 + 0.25f * 20);
 }
 
+// The largest capacity a header can give is evaluated slot by slot, once.
+TEST_F(EquationTest, EvaluationVisitsTheLargestCapacityOnce) {
+  std::string path = Write("imp.eqn", "32767 2 0\na 1 L 2\n1 2\n0 3 0.5\n");
+  Equation e;
+  ASSERT_EQ(e.load(path.c_str(), 0), 0);
+  ASSERT_EQ(e.capacity, 32767);
+  im.Release();
+  im.resize(1, 1, 1, 1);
+  Vector output(1, 1, 'n', 1, 1);
+  output[1] = 10;
+  UseData = 'n';
+  FirstYear = 1995;
+  ForecastYear = 2001;
+  currentYear = 2001;
+  ScopedConsole console;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(e.importfunc(output), 32767);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(out.ends_with("Unknown equation type   in importfunc, sector 32767.\n"));
+  size_t lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_EQ(lines, 32766u);
+  EXPECT_EQ(im[1], 3 + 0.5f * 10);
+}
+
 }  // namespace
