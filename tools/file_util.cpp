@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/file_io.h"
+
 std::string Located(std::string_view file, int line, int column, std::string_view message) {
   std::string s(file);
   s += ':';
@@ -77,10 +79,14 @@ bool PendingFiles::Commit(std::string* err) {
       RemoveTemps();
       return false;
     }
-    bool ok = std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
-    ok = std::fclose(out) == 0 && ok;
+    bool ok = StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size() && StoreFlush(out);
+    int reason = errno;
+    if (std::fclose(out) != 0) {
+      ok = false;
+      reason = errno;
+    }
     if (!ok) {
-      *err = "cannot write " + f.path;
+      *err = "cannot write " + f.path + ": " + std::strerror(reason);
       RemoveTemps();
       return false;
     }

@@ -72,7 +72,7 @@ int StartUp() {
   // they were, and the stores are backed up.
   RecordFilesBefore(vam);
   if (!TheRunOptions.noBackup && BackUpFiles(StoreFiles(vam, MacroBankName)) != 0) return -1;
-  vam.setTitle(RunTitle);
+  if (vam.setTitle(RunTitle) != 0) return -1;
   InitMat(vam);
   VectorFixBank.open(FixBankName, vam);
   ReadSectorTitles();

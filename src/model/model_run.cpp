@@ -22,11 +22,19 @@
 #include "store/declared_vars.h"
 #include "store/lastdata.h"
 #include "store/tseries.h"
+#include "store/vesk_bank.h"
 
 float SeidelTolerance = 1.0f;
 YearLoopTimes TheYearLoopTimes;
 
 namespace {
+
+constexpr char kYearNotStored[] =
+    "\nYear %d could not be written to %s (a full disk or an I/O error); the run stops."
+    " The years before it are stored. Make room and run again.\n";
+constexpr char kSeriesNotStored[] =
+    "\nThe macro series could not all be written to %s (a full disk or an I/O error); the run"
+    " stops. Make room and run again.\n";
 
 // Default number of sectors when the VAM file gives none (no AM declared).
 constexpr int16_t kDefaultSectors = 8;
@@ -251,8 +259,11 @@ void YearLoop() {
     if (Optimize == 'y') {
       TrialObjective.AddYear(t);
       Timed(&TheYearLoopTimes.transfer, advanceLags);
+    } else if (Timed(&TheYearLoopTimes.transfer, [&] { return writeYear(t); }) != 0) {
+      // Going on would report the run as done with this year not stored.
+      std::printf(kYearNotStored, t, VamFileName.c_str());
+      std::exit(1);
     } else {
-      Timed(&TheYearLoopTimes.transfer, [&] { return writeYear(t); });
       std::printf("\n");
     }
   }
@@ -323,7 +334,10 @@ void RunModel() {
     Optimize = 'n';
   }
   YearLoop();
-  storeAll();
+  if (storeAll() != 0) {
+    std::printf(kSeriesNotStored, MacroBank.fileName.c_str());
+    std::exit(1);
+  }
 
   std::printf("\nThe run has finished.  Use Vesk or Vantor to view results.\n");
   PauseOrQuit();

@@ -14,6 +14,7 @@
 #include "base/pauses.h"
 #include "base/run_settings.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"
@@ -165,10 +166,10 @@ size_t WriteValues(const matid& rec, int64_t offset, const float* in, size_t n) 
     return n;
   }
   FILE* f = rec.bank->openFile();
-  if (!f || offset < 0 || fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+  if (!f || !StoreSeek(f, offset)) return 0;
   std::vector<uint8_t> bytes(n * 4);
   for (size_t i = 0; i < n; ++i) PutF32(bytes.data() + 4 * i, in[i]);
-  size_t put = fwrite(bytes.data(), 4, n, f);
+  size_t put = StoreWrite(f, bytes.data(), bytes.size()) / 4;
   if (float* cached = yearCache.Find(rec.bank, offset, n))
     std::memcpy(cached, in, sizeof(float) * put);
   return put;
@@ -315,8 +316,8 @@ bool EndWriteSpan() {
   size_t n = writeSpan.values.size();
   F32sToLittleEndian(writeSpan.values.data(), n);
   FILE* f = writeSpan.bank->openFile();
-  bool written = f && fseek(f, static_cast<long>(writeSpan.first), SEEK_SET) == 0 &&
-                 fwrite(writeSpan.values.data(), 4, n, f) == n && fflush(f) == 0;
+  bool written = f && StoreSeek(f, writeSpan.first) &&
+                 StoreWrite(f, writeSpan.values.data(), 4 * n) == 4 * n && StoreFlush(f);
   Clear(&writeSpan);
   return written;
 }
@@ -577,6 +578,8 @@ namespace {
 // The records of writeYear, one after the other; `advance` advances the
 // lagged values on the way.
 int WriteRecords(int16_t year, bool advance) {
+  // The year counts as stored only once the files have taken it.
+  std::vector<FILE*> written;
   for (int k = 0; k < matcount; ++k) {
     matid& rec = matids[k];
     if (advance && rec.type == 'l') AdvanceLagsOf(rec);
@@ -584,6 +587,9 @@ int WriteRecords(int16_t year, bool advance) {
     // A record whose matrix has been destroyed has nothing left to write.
     if (rec.loaded == 'n' || !rec.bank || !rec.bank->openFile()) continue;
     size_t size = static_cast<size_t>(rec.size);
+    if (std::find(written.begin(), written.end(), rec.bank->openFile()) == written.end()) {
+      written.push_back(rec.bank->openFile());
+    }
     if (rec.type == 'v') {
       if (rec.values && WriteValues(rec, RecordOffset(rec, year), rec.values, size) < size) {
         CountFailureMessage();
@@ -615,6 +621,13 @@ int WriteRecords(int16_t year, bool advance) {
         printf("Error writing matrix %d.\n", static_cast<int>(put / rec.cols) + 1);
         return -1;
       }
+    }
+  }
+  for (FILE* f : written) {
+    if (!StoreFlush(f)) {
+      CountFailureMessage();
+      printf("Error writing year %d.\n", year);
+      return -1;
     }
   }
   return 0;

@@ -2,6 +2,7 @@
 list(APPEND KIVO_SOURCES
   src/store/data_bank.cpp
   src/store/declared_vars.cpp
+  src/store/file_io.cpp
   src/store/fix_bank.cpp
   src/store/group_home.cpp
   src/store/lastdata.cpp

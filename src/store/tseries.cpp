@@ -126,10 +126,12 @@ int Tseries::store(VeskBank& bank) {
   return result < 0 ? -1 : 0;
 }
 
-void storeAll() {
+int storeAll() {
+  int result = 0;
   for (size_t k = 0; k < MacroBank.count && k < SeriesTable.size(); ++k) {
-    if (SeriesTable[k] != nullptr) SeriesTable[k]->store(MacroBank);
+    if (SeriesTable[k] != nullptr && SeriesTable[k]->store(MacroBank) != 0) result = -1;
   }
+  return result;
 }
 
 void KeepSeriesCopies(bool on) {

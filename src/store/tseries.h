@@ -41,8 +41,9 @@ class Tseries {
 // to the bank's number of series.
 extern std::vector<Tseries*> SeriesTable;
 
-// Writes every bound series back into the program-wide bank.
-void storeAll();
+// Writes every bound series back into the program-wide bank; 0, or -1 when a
+// series could not be written (after its message).
+int storeAll();
 
 // Switched on, each series is read from the bank once: later loads of the
 // same name take a copy of what was read, until a store writes the bank or

@@ -11,12 +11,16 @@
 #include "base/console.h"
 #include "base/names.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/vesk_bank.h"
 #include "store/vesk_message.h"
 
 namespace {
 
 constexpr int kEsc = 27;
+
+constexpr char kHeaderNotWritten[] =
+    "Cannot write the header of %s (a full disk or an I/O error); make room and run again.\n";
 
 bool FileExists(const std::string& name) {
   struct stat st;
@@ -69,7 +73,12 @@ VamFile::VamFile() {
 }
 
 VamFile::~VamFile() {
-  if (status == 1) writeHeader();
+  // The last write of a run: a failure can only end the program here.
+  if (status == 1 && writeHeader() != 0) {
+    printf(kHeaderNotWritten, fileName.c_str());
+    fflush(stdout);
+    std::_Exit(1);
+  }
 }
 
 void VamFile::reset() {
@@ -275,9 +284,11 @@ bool VamFile::readDirectory(std::string* err) {
   return true;
 }
 
-void VamFile::setTitle(const std::string& text) {
+int VamFile::setTitle(const std::string& text) {
   headerTitle = text.substr(0, kVamTitleSize - 1);
-  writeHeader();
+  if (writeHeader() == 0) return 0;
+  printf(kHeaderNotWritten, fileName.c_str());
+  return -1;
 }
 
 const char* VamFile::setName(const std::string& text) {
@@ -299,8 +310,10 @@ int VamFile::writeHeader() {
   w.Text(headerTitle, kVamTitleSize);
   for (const auto& p : packedNames) w.Text(p, kVamPackedNameSize);
   FILE* f = file.get();
-  if (!SeekTo(f, 0) || fwrite(w.bytes.data(), 1, w.bytes.size(), f) != w.bytes.size()) return -1;
-  return fflush(f) == 0 ? 0 : -1;
+  if (!StoreSeek(f, 0) || StoreWrite(f, w.bytes.data(), w.bytes.size()) != w.bytes.size()) {
+    return -1;
+  }
+  return StoreFlush(f) ? 0 : -1;
 }
 
 int VamFile::find(const std::string& name) const {

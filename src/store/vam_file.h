@@ -86,8 +86,9 @@ class VamFile : public DataBank {
   // header and directory. With `checkCompanion` set, a Vesk bank with the same
   // base name, when there is one, is opened read-only as the companion.
   int open(const std::string& name, int checkCompanion);
-  // Copies the first 79 characters into the header title and rewrites the header.
-  void setTitle(const std::string& text);
+  // Copies the first 79 characters into the header title and rewrites the
+  // header. 0, or -1 (with a message naming the file) when the write fails.
+  int setTitle(const std::string& text);
   // Rewrites the fixed header and the packed-matrix names; -1 without writing
   // when the file never opened.
   int writeHeader();

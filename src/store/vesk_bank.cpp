@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/names.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/vesk_message.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool ReadBytes(FILE* f, std::vector<uint8_t>& bytes, size_t n) {
 }
 
 bool WriteBytes(FILE* f, const std::vector<uint8_t>& bytes) {
-  return fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fflush(f) == 0;
+  return StoreWrite(f, bytes.data(), bytes.size()) == bytes.size() && StoreFlush(f);
 }
 
 int ClampInt(long v) {
@@ -258,7 +259,7 @@ int VeskBank::writeSeries(const std::string& name, const std::vector<float>& val
   for (size_t i = 0; i < observations; ++i) record.F32(i < n ? values[i] : kMissing);
 
   int result = -1;
-  if (fseek(file.get(), VeskRecordOffset(k, periods), SEEK_SET) != 0) {
+  if (!StoreSeek(file.get(), VeskRecordOffset(k, periods))) {
     BankMessage(7);
   } else if (!WriteBytes(file.get(), record.bytes)) {
     ConsolePrintf(MessageText("msgbk", 8), name.c_str(), n > 0 ? double{values[0]} : 0.0);
@@ -282,7 +283,7 @@ int VeskBank::writeSeries(const std::string& name, const std::vector<float>& val
 
 int VeskBank::writeIndex() {
   if (!indexFile || nameOffsets.size() < static_cast<size_t>(count) + 1 ||
-      fseek(indexFile.get(), 0, SEEK_SET) != 0) {
+      !StoreSeek(indexFile.get(), 0)) {
     BankMessage(11);
     return -1;
   }
@@ -310,7 +311,7 @@ int VeskBank::writeIndex() {
 
 const char* VeskBank::setName(const std::string& text) {
   title = text.substr(0, kVeskTitleMax);
-  if (!file || fseek(file.get(), 0, SEEK_SET) != 0) {
+  if (!file || !StoreSeek(file.get(), 0)) {
     BankMessage(15);
     return nullptr;
   }

@@ -1,0 +1,119 @@
+// Failed writes during a run: the N-th write, seek or flush of the stores and
+// every later one fail, as on a disk that fills up, for every N of a small
+// run. Each run must end with status 1 and a message naming the file, leave
+// files that read back whole, and never report a run as done with a year or
+// a series not stored.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bank_image.h"
+#include "driver/entry.h"
+#include "e2e/model_fixture.h"
+#include "store/file_io.h"
+#include "vam_image.h"
+
+namespace {
+
+using model_e2e::ModelFolder;
+using model_e2e::ReadFile;
+using model_e2e::WriteText;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // standard output and standard error
+};
+
+// Runs kivo's entry point in a child process in `dir`, with the store calls
+// failing from the n-th on (n 0: none fail).
+Outcome RunFailingFrom(const std::string& dir, int64_t n) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: console messages go to standard error
+    int in = open("/dev/null", O_RDONLY);
+    std::string path = dir + "/out.txt";
+    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    FailStoreIoFrom(n);
+    char program[] = "kivo";
+    char config[] = "run.cfg";
+    char* argv[] = {program, config, nullptr};
+    std::exit(KivoMain(2, argv));  // static destruction writes the VAM header
+  }
+  Outcome o;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.out = ReadFile(dir + "/out.txt");
+  return o;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::string s = ReadFile(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
+  ModelFolder m(3);
+  m.lastYear = 2000;
+  m.forecastYear = 2000;
+  m.Write();
+  const std::string files[] = {"model.vam", "macro.bnk", "macro.ind"};
+  std::vector<std::string> pristine;
+  for (const std::string& f : files) pristine.push_back(ReadFile(m.Path(f)));
+  auto restore = [&] {
+    for (size_t i = 0; i < pristine.size(); ++i) WriteText(m.Path(files[i]), pristine[i]);
+  };
+
+  Outcome clean = RunFailingFrom(m.dir, 0);
+  ASSERT_EQ(clean.status, 0) << clean.out;
+  const std::string solvedVam = ReadFile(m.Path("model.vam"));
+  const std::string solvedBank = ReadFile(m.Path("macro.bnk"));
+
+  int failures = 0;
+  for (int64_t n = 1; n < 2000; ++n) {
+    SCOPED_TRACE(n);
+    restore();
+    Outcome o = RunFailingFrom(m.dir, n);
+    if (o.status == 0) {
+      // The failure came after the last store call: the run is the clean one.
+      EXPECT_EQ(ReadFile(m.Path("model.vam")), solvedVam);
+      EXPECT_EQ(ReadFile(m.Path("macro.bnk")), solvedBank);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(o.status, 1) << o.out;
+    // The header is written last, at the program's end, after the end message.
+    bool header = o.out.ends_with(
+        "Cannot write the header of model.vam (a full disk or an I/O error); make room and run "
+        "again.\n");
+    bool named = header || o.out.find("could not be written to model.vam") != std::string::npos ||
+                 o.out.find("could not all be written to macro.bnk") != std::string::npos;
+    EXPECT_TRUE(named) << o.out;
+    if (!header) {
+      EXPECT_EQ(o.out.find("The run has finished."), std::string::npos) << o.out;
+    }
+    // What is on disk still reads back whole.
+    std::string err;
+    VamImage vam;
+    EXPECT_TRUE(DecodeVamFile(Bytes(m.Path("model.vam")), "model.vam", &vam, &err)) << err;
+    VeskBankImage bank;
+    EXPECT_TRUE(DecodeVeskBank(Bytes(m.Path("macro.bnk")), Bytes(m.Path("macro.ind")), "macro",
+                               &bank, &err))
+        << err;
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(failures, 50);
+}
+
+}  // namespace
