@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "store/bytes.h"
+#include "store/file_io.h"
 
 namespace {
 
@@ -130,7 +132,12 @@ void GroupHome::createEmpty(const std::string& path) {
     return;
   }
   defns.assign(kMaxGroupDefns, GroupDefn());
-  writeHeader();
+  if (writeHeader() == 0) return;
+  // A cut header would be read as damaged by every later run.
+  file.reset();
+  std::remove(path.c_str());
+  printf("Cannot write %s (a full disk or an I/O error); make room and run again.\n", path.c_str());
+  std::exit(1);
 }
 
 int GroupHome::readHeader() {
@@ -159,8 +166,8 @@ int GroupHome::writeHeader() {
   w.I16(groupCount);
   w.I32(endOffset);
   for (int32_t o : offsets) w.I32(o);
-  if (f == nullptr || fseek(f, 0, SEEK_SET) != 0 ||
-      fwrite(w.bytes.data(), 1, w.bytes.size(), f) != w.bytes.size() || fflush(f) != 0) {
+  if (f == nullptr || !StoreSeek(f, 0) ||
+      StoreWrite(f, w.bytes.data(), w.bytes.size()) != w.bytes.size() || !StoreFlush(f)) {
     printf("Error writing header!  Help!\n");
     return -1;
   }

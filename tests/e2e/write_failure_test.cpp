@@ -71,13 +71,18 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
   const std::string files[] = {"model.vam", "macro.bnk", "macro.ind"};
   std::vector<std::string> pristine;
   for (const std::string& f : files) pristine.push_back(ReadFile(m.Path(f)));
+  // "groups.bin" is absent: the run creates it.
   auto restore = [&] {
     for (size_t i = 0; i < pristine.size(); ++i) WriteText(m.Path(files[i]), pristine[i]);
+    std::remove(m.Path("groups.bin").c_str());
   };
 
+  restore();
   Outcome clean = RunFailingFrom(m.dir, 0);
   ASSERT_EQ(clean.status, 0) << clean.out;
   const std::string solvedVam = ReadFile(m.Path("model.vam"));
+  ASSERT_FALSE(ReadFile(m.Path("groups.bin")).empty());
+  WriteText(m.dir + "/clean-groups.bin", ReadFile(m.Path("groups.bin")));
   const std::string solvedBank = ReadFile(m.Path("macro.bnk"));
 
   int failures = 0;
@@ -98,7 +103,8 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
         "Cannot write the header of model.vam (a full disk or an I/O error); make room and run "
         "again.\n");
     bool named = header || o.out.find("could not be written to model.vam") != std::string::npos ||
-                 o.out.find("could not all be written to macro.bnk") != std::string::npos;
+                 o.out.find("could not all be written to macro.bnk") != std::string::npos ||
+                 o.out.find("Cannot write groups.bin") != std::string::npos;
     EXPECT_TRUE(named) << o.out;
     if (!header) {
       EXPECT_EQ(o.out.find("The run has finished."), std::string::npos) << o.out;
@@ -111,6 +117,9 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
     EXPECT_TRUE(DecodeVeskBank(Bytes(m.Path("macro.bnk")), Bytes(m.Path("macro.ind")), "macro",
                                &bank, &err))
         << err;
+    // A "groups.bin" left behind is whole.
+    std::string groups = ReadFile(m.Path("groups.bin"));
+    EXPECT_TRUE(groups.empty() || groups == ReadFile(m.dir + "/clean-groups.bin")) << groups.size();
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(failures, 50);
