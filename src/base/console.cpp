@@ -29,6 +29,16 @@ void RestoreMode() {
   }
 }
 
+}  // namespace
+
+bool RestoreTerminalMode() {
+  if (!g_raw) return false;
+  RestoreMode();
+  return true;
+}
+
+namespace {
+
 void OnFatalSignal(int sig) {
   RestoreMode();
   std::signal(sig, SIG_DFL);

@@ -42,6 +42,10 @@ Console& TheConsole();
 // Installs `console` (not owned) as the console in use; nullptr restores the process's own.
 void SetConsole(Console* console);
 
+// When a key wait has the terminal in raw mode, puts its mode back and
+// returns true; false otherwise. Safe in a signal handler.
+bool RestoreTerminalMode();
+
 // Scan code of the escape sequence `sequence` (the bytes after ESC, e.g.
 // "[A"), 0 when it is an unknown sequence.
 int EscapeScanCode(std::string_view sequence);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure_count.h"
+#include "base/interrupts.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/input_check.h"
@@ -109,6 +110,7 @@ int KivoMain(int argc, char** argv) {
   if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
   ResetFailureMessageCount();
+  CatchRunInterrupts();
   BeginRunRecord(start, argc, argv);
   std::printf("Config file: %s\n", ConfigFileName.c_str());
   if (TheRunOptions.seedGiven) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure_count.h"
+#include "base/interrupts.h"
 #include "base/pauses.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
@@ -32,6 +33,9 @@ namespace {
 constexpr char kYearNotStored[] =
     "\nYear %d could not be written to %s (a full disk or an I/O error); the run stops."
     " The years before it are stored. Make room and run again.\n";
+constexpr char kInterrupted[] =
+    "\nThe run was interrupted (signal %d) before year %d; the years before it and the macro"
+    " series are stored.\n";
 constexpr char kSeriesNotStored[] =
     "\nThe macro series could not all be written to %s (a full disk or an I/O error); the run"
     " stops. Make room and run again.\n";
@@ -169,6 +173,23 @@ void MacroAccounts() {
   RoWsav.at(t) = imtot.at(t) - extot.at(t);
 }
 
+namespace {
+
+// Ends the run between years when SIGINT or SIGTERM has come: the years
+// before `year` are written whole, and the macro series are stored with them.
+void StopIfInterrupted(int16_t year) {
+  int sig = PendingInterrupt();
+  if (sig == 0) return;
+  if (storeAll() != 0) {
+    std::printf(kSeriesNotStored, MacroBank.fileName.c_str());
+    std::exit(1);
+  }
+  std::printf(kInterrupted, sig, year);
+  std::exit(128 + sig);
+}
+
+}  // namespace
+
 void YearLoop() {
   BindSeries();
   SeidelTolerance = 1.0f;
@@ -179,6 +200,7 @@ void YearLoop() {
 
   for (currentYear = FirstYear; currentYear <= LastYear; ++currentYear) {
     const int16_t t = currentYear;
+    if (Optimize == 'n') StopIfInterrupted(t);
     if (Optimize == 'n') std::printf("%d ", t);
     // A year that cannot be read must not be solved from the year before's
     // values and written over the stored one.
@@ -334,6 +356,7 @@ void RunModel() {
     Optimize = 'n';
   }
   YearLoop();
+  StopIfInterrupted(static_cast<int16_t>(LastYear + 1));
   if (storeAll() != 0) {
     std::printf(kSeriesNotStored, MacroBank.fileName.c_str());
     std::exit(1);

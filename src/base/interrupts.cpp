@@ -1,0 +1,34 @@
+#include "base/interrupts.h"
+
+#include <csignal>
+
+#include "base/console.h"
+
+namespace {
+
+volatile sig_atomic_t pending = 0;
+
+void OnInterrupt(int sig) {
+  if (RestoreTerminalMode()) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  pending = sig;
+}
+
+}  // namespace
+
+void CatchRunInterrupts() {
+  pending = 0;
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // a write in progress goes on
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int PendingInterrupt() {
+  return pending;
+}
