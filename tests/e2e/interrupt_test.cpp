@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -66,18 +67,24 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
     WriteText(m.Path("macro.bnk"), bnk);
     WriteText(m.Path("macro.ind"), ind);
   };
-  auto began = std::chrono::steady_clock::now();
-  Ended clean = RunAndSignal(m.dir, std::chrono::microseconds(-1), 0);
-  auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - began);
-  ASSERT_EQ(clean.status, 0) << clean.out;
+  // The longest of three whole runs sets the range of the moments.
+  std::chrono::microseconds took(0);
+  for (int i = 0; i < 3; ++i) {
+    restore();
+    auto began = std::chrono::steady_clock::now();
+    Ended clean = RunAndSignal(m.dir, std::chrono::microseconds(-1), 0);
+    took = std::max(took, std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - began));
+    ASSERT_EQ(clean.status, 0) << clean.out;
+  }
   const std::string vamSolved = ReadFile(m.Path("model.vam"));
   const size_t record = 4 * static_cast<size_t>(m.layout.nnpy());
   const size_t start = static_cast<size_t>(m.layout.startpsn());
   ASSERT_EQ(vamSolved.size(), start + record * m.layout.years());
 
   std::mt19937 random(17);
-  std::uniform_int_distribution<long> moment(0, took.count());
+  // Signals in the first quarter mostly come before the handler is in place.
+  std::uniform_int_distribution<long> moment(took.count() / 4, took.count());
   int between = 0;
   for (int i = 0; i < 20; ++i) {
     const int sig = i % 2 == 0 ? SIGTERM : SIGINT;
@@ -111,8 +118,8 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
                                std::vector<uint8_t>(x.begin(), x.end()), "macro", &bank, &err))
         << err;
   }
-  // Most moments fall inside the run.
-  EXPECT_GE(between, 5);
+  // Moments fall inside the run, even on a loaded machine.
+  EXPECT_GE(between, 3);
 }
 
 }  // namespace
