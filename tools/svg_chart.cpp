@@ -205,6 +205,11 @@ std::string SvgChart(const Chart& chart) {
     xTicks.clear();
     for (double t = xFirst; t <= xLast; t += 1) xTicks.push_back(t);
   }
+  // The year axis spans exactly the years: no tick beyond them, one for one.
+  xTicks.erase(std::remove_if(xTicks.begin(), xTicks.end(),
+                              [&](double t) { return t < xFirst || t > xLast; }),
+               xTicks.end());
+  if (xFirst == xLast) xTicks = {xFirst};
 
   const double width = chart.width;
   int perRow = std::max(1, static_cast<int>((width - kLeft) / kLegendItemWidth));

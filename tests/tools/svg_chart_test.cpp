@@ -128,3 +128,30 @@ TEST(SvgChart, SeriesWithoutValuesGiveAnEmptyChartNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SvgChart, YearTicksStayWithinTheYears) {
+  struct Case {
+    std::vector<double> x;
+    std::vector<std::string> ticks;  // the year labels
+  } cases[] = {
+      {{2000, 2029}, {"2000", "2005", "2010", "2015", "2020", "2025"}},
+      {{2010}, {"2010"}},
+      {{2010, 2012}, {"2010", "2011", "2012"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks.back());
+    Chart chart;
+    chart.x = c.x;
+    chart.series = {{ChartSeries::Kind::kLine, "", std::vector<double>(c.x.size(), 1.0), {}, -1}};
+    std::string svg = SvgChart(chart);
+    std::vector<std::string> years;
+    const std::string anchor = "text-anchor=\"middle\">";
+    for (size_t at = svg.find(anchor); at != std::string::npos; at = svg.find(anchor, at + 1))
+      years.push_back(svg.substr(at + anchor.size(), svg.find('<', at) - at - anchor.size()));
+    EXPECT_EQ(years, c.ticks);
+  }
+}
+
+}  // namespace
