@@ -8,7 +8,9 @@
 //                     transfer (readYear, writeYear), the process's peak
 //                     resident memory
 //   BM_LuYardstick    each of the 40 years' output and price systems solved
-//                     by the dense LU of --verify (one factorisation a year)
+//                     by the dense LU of --verify (one factorisation a year);
+//                     counters: the largest relative differences of the last
+//                     year's outputs and prices from the run's solution
 //   BM_RunTransfer    readYear and writeYear of the 40 years, nothing else
 //   BM_IoFloor        the same bytes read and written with one pread and one
 //                     pwrite of each year's record: the floor of the transfer
@@ -82,6 +84,9 @@ void BM_LuYardstick(benchmark::State& state) {
       benchmark::DoNotOptimize(s.outputs.data());
     }
   }
+  // How far the run's last year lies from the dense solution.
+  state.counters["outputs_rel_diff"] = LargestRelativeDifference(s.outputs, out);
+  state.counters["prices_rel_diff"] = LargestRelativeDifference(s.prices, prices);
 }
 
 void BM_RunTransfer(benchmark::State& state) {
