@@ -116,10 +116,11 @@ std::vector<std::vector<std::string>> BySector(const std::vector<const ComparedL
 }
 
 std::string Folders(const Comparison& c) {
-  return "Base: " + c.base->dir + " (" + c.base->title + ")\nAlternative: " + c.alternative->dir +
-         " (" + c.alternative->title + ")\nYears " + std::to_string(c.base->firstYear) + "-" +
-         std::to_string(c.base->lastYear) + ", forecast year " +
-         std::to_string(c.base->forecastYear) + "; differences are alternative - base.\n";
+  return "Base: " + c.base->where + " (" + c.base->title +
+         ")\nAlternative: " + c.alternative->where + " (" + c.alternative->title + ")\nYears " +
+         std::to_string(c.base->firstYear) + "-" + std::to_string(c.base->lastYear) +
+         ", forecast year " + std::to_string(c.base->forecastYear) +
+         "; differences are alternative - base.\n";
 }
 
 std::vector<double> Percents(const ComparedLine& l) {

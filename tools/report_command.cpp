@@ -155,7 +155,7 @@ std::string ReportHtml(const RunOutputs& run) {
   std::string html = HtmlPageStart("Kivo run: " + run.title);
   html += "<h1>" + XmlEscape(run.title) + "</h1>\n";
   html +=
-      Note("Run folder " + run.dir + ": years " + std::to_string(run.firstYear) + "-" +
+      Note("Run folder " + run.where + ": years " + std::to_string(run.firstYear) + "-" +
            std::to_string(run.lastYear) + ", last data year " + std::to_string(run.lastDataYear) +
            ", forecast year " + std::to_string(run.forecastYear) +
            ". Before the forecast year the stored data stand; the shaded part of each "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "bank_image.h"
@@ -58,6 +59,9 @@ std::vector<double> Missing(std::vector<double> v) {
 bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutputs* run,
                     std::string* err) {
   run->dir = dir;
+  char* full = realpath(dir.c_str(), nullptr);
+  run->where = full ? full : dir;
+  std::free(full);
   run->configPath = InFolder(dir, config);
   if (!ReadRunConfigText(run->configPath, &run->config, err)) {
     if (!FileExists(run->configPath))

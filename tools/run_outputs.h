@@ -13,6 +13,7 @@
 
 struct RunOutputs {
   std::string dir;
+  std::string where;  // the folder's full path, for the pages' readers
   std::string configPath;
   RunConfigText config;
   std::string title;
