@@ -1,6 +1,6 @@
-// Models made by `kivo-data generate`: they run without a message at any
-// size, their years with data satisfy the model's identities, one seed gives
-// the same files, and the command refuses to overwrite a model.
+// Models made by `kivo-data generate`: they pass the input check and run
+// without a message at any size, their years with data satisfy the model's identities, one seed
+// gives the same files, and the command refuses to overwrite a model.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -75,6 +75,10 @@ TEST_F(GeneratedModel, RunsWithoutAMessageAtEverySize) {
     DataToolResult made = Generate(model, c.sectors, c.years);
     ASSERT_EQ(made.status, 0) << made.err;
     KivoRun run;
+    run.args = {"kivo.cfg", "--check"};
+    KivoResult checked = RunKivo(dir_ + "/" + model, run);
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("are clean"), std::string::npos) << checked.out;
     run.args = {"kivo.cfg"};
     KivoResult r = RunKivo(dir_ + "/" + model, run);
     ASSERT_FALSE(r.timed_out);
