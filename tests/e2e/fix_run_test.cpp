@@ -47,7 +47,7 @@ TEST(FixRun, AnImportFixActsOnceOnTheYearsValue) {
   m.Write();
   // 2001 is the import equations' first year: they hand back the data (8 for
   // sector 3), at every output sweep.
-  CompileFixes(m, "im 3 m 2001 1.25\nim 2 c 2002-2003 1 1\n");
+  CompileFixes(m, "im 3 m 2001 1.25\nim 2 c 2002-2003 1 1\nim all c 2003 8\n");
   KivoResult r = RunWith(m, {"--fix-log", "fixes.csv"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FLOAT_EQ(m.Vec("im", 2001, 3), 10.0f);
@@ -59,6 +59,31 @@ TEST(FixRun, AnImportFixActsOnceOnTheYearsValue) {
   for (const std::string& line : first) EXPECT_EQ(line, "2001,vector,1,im,3,m,8,10,");
   std::vector<std::string> later = LinesStarting(log, "2003,vector,2,im,2,c,");
   ASSERT_FALSE(later.empty());
+  // A group fix logs the group's total before and after and the rdscale factor.
+  std::vector<std::string> group = LinesStarting(log, "2003,vector,3,im,all,c,");
+  ASSERT_FALSE(group.empty());
+  std::vector<std::string> parts;
+  std::istringstream fields(group.back());
+  for (std::string field; std::getline(fields, field, ',');) parts.push_back(field);
+  ASSERT_EQ(parts.size(), 9u) << group.back();
+  EXPECT_NEAR(std::stod(parts[7]), std::stod(parts[6]) + 8, 1e-3);
+  EXPECT_GT(std::stod(parts[8]), 1.0);
+  float total = 0;
+  for (int i = 1; i <= 8; ++i) total += m.Vec("im", 2003, i);
+  EXPECT_NEAR(total, std::stod(parts[7]), 1e-3);
+}
+
+TEST(FixRun, AFixLogThatCannotBeCreatedStopsTheRun) {
+  ModelFolder m;
+  m.Write();
+  std::string vam = model_e2e::ReadFile(m.Path("model.vam"));
+  KivoResult r = RunWith(m, {"--fix-log", "no/such/folder/fixes.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Cannot create the fix log no/such/folder/fixes.csv: No such file or "
+                       "directory. Give --fix-log a file in a folder that can be written.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(model_e2e::ReadFile(m.Path("model.vam")), vam);
 }
 
 TEST(FixRun, AMacroFixOnInvestment) {
