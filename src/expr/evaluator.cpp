@@ -97,29 +97,38 @@ const Tseries* BoundMacroSeries(const std::string& name) {
   return nullptr;
 }
 
-// Whether the run's VAM file (or its companion bank) holds `name`, asked
-// without reading, so that a quiet lookup prints nothing for an absent name.
-bool VamHas(VamFile& vam, const std::string& text) {
+// Whether the VAM file's directory holds `text` (a vector element or a matrix
+// cell inside its entry), asked without reading.
+bool VamHolds(VamFile& vam, const std::string& text) {
   std::string name;
   int16_t first = -1;
   int16_t number = SplitNameNumbers(text.c_str(), &name, &first);
   int e = number > 0 && vam.isOpen() ? vam.find(name) : -1;
-  if (e >= 0) {
-    bool matrix = vam.cols[e] > 1 || vam.types[e] == 'p';
-    if (!matrix) return number <= vam.sizes[e];
-    return first > 0 && (vam.types[e] == 'p' || (first <= vam.rows[e] && number <= vam.cols[e]));
-  }
-  return vam.companionOpen && vam.companion->find(text) >= 0;
+  if (e < 0) return false;
+  bool matrix = vam.cols[e] > 1 || vam.types[e] == 'p';
+  if (!matrix) return number <= vam.sizes[e];
+  return first > 0 && (vam.types[e] == 'p' || (first <= vam.rows[e] && number <= vam.cols[e]));
 }
 
-// Reads a VAM series (or one of the companion bank) and aligns it.
+bool CompanionHolds(VamFile& vam, const std::string& text) {
+  return vam.companionOpen && vam.companion && vam.companion->find(text) >= 0;
+}
+
+// Reads a VAM series, or one of the VAM file's companion bank, and aligns it
+// from the start of the store it came from. A quiet read of a name neither
+// holds prints nothing.
 bool ReadVamSeries(const std::string& name, Series& x, bool quiet) {
   VamFile& vam = vamFiles[0];
-  if (quiet && !VamHas(vam, name)) return false;
+  const bool inVam = VamHolds(vam, name);
+  if (quiet && !inVam && !CompanionHolds(vam, name)) return false;
   std::vector<float> values;
   if (vam.readSeries(name, values, -1) < 0) return false;
   x = std::move(values);
-  alignSeries(x, vam.baseYear, vam.firstPeriod);
+  if (inVam || !vam.companion) {
+    alignSeries(x, vam.baseYear, vam.firstPeriod);
+  } else {
+    alignSeries(x, vam.companion->baseYear, vam.companion->firstPeriod);
+  }
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"
 #include "store/vesk_date.h"
+#include "vesk_writer.h"
 
 namespace {
 
@@ -95,6 +96,29 @@ TEST_F(VamOperandTest, MatrixCellsWrittenByTheYearAreReadAgain) {
   ASSERT_EQ(writeYear(2003), 0);
   ASSERT_EQ(readYear(2004), 0);
   EXPECT_EQ(Eval("AM2.3{2003}\n").values[0], -5);
+}
+
+// A series of the companion bank is aligned from that bank's own first year.
+TEST_F(VamOperandTest, CompanionBankSeriesStartAtTheBanksFirstYear) {
+  VeskBankImage bank;
+  bank.baseYear = 1995;
+  bank.periods = 12;
+  bank.series = {{"gdp", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                 {"c1", 1, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+                 {"c3", 1, {0, 0, 0, 0, 0, 2, 2, 2, 2}}};
+  std::string err;
+  ASSERT_TRUE(WriteVeskBank("hist", bank, &err)) << err;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(vamFiles[0].open("hist", 1), 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(vamFiles[0].companionOpen, 1);
+  ASSERT_EQ(InitMat(vamFiles[0]), 0);
+  ASSERT_EQ(readYear(2003), 0);
+  EXPECT_EQ(Eval("gdp\n").values, (std::vector<float>{6, 7, 8, 9}));
+  // csum finds members in the companion bank too, and passes over the others quietly.
+  EvalResult r = Eval("@csum(c, 1-3)\n");
+  EXPECT_EQ(r.values, (std::vector<float>{3, 3, 3, 3}));
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(VamOperandTest, FixvalOfAVectorFixReadsItsElementOfTheFixVector) {
