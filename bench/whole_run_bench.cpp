@@ -3,10 +3,9 @@
 // their yardsticks:
 //
 //   BM_WholeRun       the year loop over all 40 years; counters: seconds per
-//                     year, the share of the time in the solvers (PSeidel,
+//                     year, the seconds of a run in the solvers (PSeidel,
 //                     Seidel with the import equations) and in the year
-//                     transfer (readYear, writeYear), the process's peak
-//                     resident memory
+//                     transfer (readYear, writeYear)
 //   BM_LuYardstick    each of the 40 years' output and price systems solved
 //                     by the dense LU of --verify (one factorisation a year);
 //                     counters: the largest relative differences of the last
@@ -14,14 +13,21 @@
 //   BM_RunTransfer    readYear and writeYear of the 40 years, nothing else
 //   BM_IoFloor        the same bytes read and written with one pread and one
 //                     pwrite of each year's record: the floor of the transfer
+//   BM_ProgramRun     the built kivo over the same folder, as a user runs it
+//                     (with --no-backup), under GNU time; counter: kivo's
+//                     peak resident memory
 //
 // Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "model/model_objects.h"
@@ -44,15 +50,10 @@ RunFolder& Loaded(benchmark::State& state) {
   return folder;
 }
 
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_WholeRun(benchmark::State& state) {
   QuietOutput quiet;
   RunFolder& folder = Loaded(state);
+  TheYearLoopTimes.on = true;
   const YearLoopTimes before = TheYearLoopTimes;
   for (auto _ : state) {
     state.PauseTiming();
@@ -65,7 +66,6 @@ void BM_WholeRun(benchmark::State& state) {
       kYears, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["solvers_s"] = (TheYearLoopTimes.solvers - before.solvers) / n;
   state.counters["transfer_s"] = (TheYearLoopTimes.transfer - before.transfer) / n;
-  state.counters["peak_MB"] = PeakMegabytes();
 }
 
 void BM_LuYardstick(benchmark::State& state) {
@@ -119,29 +119,59 @@ void BM_IoFloor(benchmark::State& state) {
   close(fd);
 }
 
-BENCHMARK(BM_WholeRun)
-    ->ArgName("sectors")
-    ->Arg(8)
-    ->Arg(100)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuYardstick)
-    ->ArgName("sectors")
-    ->Arg(8)
-    ->Arg(100)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunTransfer)
-    ->ArgName("sectors")
-    ->Arg(8)
-    ->Arg(100)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IoFloor)
-    ->ArgName("sectors")
-    ->Arg(8)
-    ->Arg(100)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
+// The peak of a child started from this process would include this
+// process's own peak (Linux hands the memory high-water mark on across fork
+// and exec), so GNU time, a small process, starts kivo and reports its peak.
+void BM_ProgramRun(benchmark::State& state) {
+  RunFolder& folder = Loaded(state);
+  char time[] = "/usr/bin/time";
+  if (access(time, X_OK) != 0) {
+    state.SkipWithError("needs /usr/bin/time (GNU time) for the peak memory");
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char quiet[] = "-q", format[] = "-f", kilobytes[] = "%M", output[] = "-o",
+       peakFile[] = "peak.txt", program[] = KIVO_BIN, config[] = "kivo.cfg",
+       noBackup[] = "--no-backup";
+  char* argv[] = {time,     quiet,   format, kilobytes, output,
+                  peakFile, program, config, noBackup,  nullptr};
+  long peakKb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.Restore(folder.first, folder.last);
+    state.ResumeTiming();
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, time, &actions, nullptr, argv, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("kivo did not run to the end");
+      break;
+    }
+    state.PauseTiming();
+    long kb = 0;
+    if (std::FILE* f = std::fopen(peakFile, "r")) {
+      if (std::fscanf(f, "%ld", &kb) != 1) kb = 0;
+      std::fclose(f);
+    }
+    peakKb = std::max(peakKb, kb);
+    state.ResumeTiming();
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+}
+
+// One size list for every benchmark of this file.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("sectors")->Arg(8)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_WholeRun)->Apply(Sizes);
+BENCHMARK(BM_LuYardstick)->Apply(Sizes);
+BENCHMARK(BM_RunTransfer)->Apply(Sizes);
+BENCHMARK(BM_IoFloor)->Apply(Sizes);
+BENCHMARK(BM_ProgramRun)->Apply(Sizes);
 
 }  // namespace

@@ -50,9 +50,11 @@ constexpr float kSpill = 0.2f;
 // The investment equation is equation 8 of the coefficient file.
 constexpr int kInvestmentEquation = 7;
 
-// Calls f and adds the seconds it took to *sum.
+// Calls f and, when the year loop's times are on, adds the seconds it took
+// to *sum.
 template <typename F>
 auto Timed(double* sum, F f) {
+  if (!TheYearLoopTimes.on) return f();
   const auto start = std::chrono::steady_clock::now();
   auto result = f();
   *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -10,9 +10,10 @@ extern float SeidelTolerance;
 
 // Seconds the year loops have spent in the year transfer (readYear, writeYear
 // or advanceLags) and in the solvers (PSeidel and Seidel with the import
-// equations it calls), summed over the program's life; the benchmarks read
-// them.
+// equations it calls), summed while `on`; the benchmarks turn it on and read
+// them. Off, nothing is timed.
 struct YearLoopTimes {
+  bool on = false;
   double transfer = 0;
   double solvers = 0;
 };
