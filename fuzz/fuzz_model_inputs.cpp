@@ -19,6 +19,7 @@
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
 #include "support/exit_trap.h"
+#include "support/scratch_files.h"
 
 KIVO_FUZZ_EXITS_WITHOUT_LEAK_CHECK()
 
@@ -42,23 +43,16 @@ bool HeaderFits(const uint8_t* data, size_t size) {
   return int64_t{header[0] > 0 ? header[0] : 0} * (header[1] > 0 ? header[1] : 0) <= (1 << 22);
 }
 
-void WriteAll(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  char tmpl[] = "/tmp/fuzz_model_inputs_XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+  EnterScratchFolder("fuzz_model_inputs");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopedConsole console;  // pauses see the end of input
-  WriteAll("import.eqn", data, size);
+  WriteInputFile("import.eqn", data, size);
   // The set lives outside the trapped frame, so an exit leaves nothing of it.
   static Equation eq;
   eq = Equation();
@@ -83,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       eq.importfunc(outputs);
     });
 
-  WriteAll("triang.iv", data, size);
+  WriteInputFile("triang.iv", data, size);
   RunTrapped([] {
     IVector order;
     order.resize(kSectors, 1, 0, 0);
     order.readFromFile("triang.iv");
   });
-  WriteAll("PCESpread.dat", data, size);
+  WriteInputFile("PCESpread.dat", data, size);
   RunTrapped([] {
     Vector spread;
     spread.resize(kSectors, 1, 1, 1);

@@ -13,29 +13,19 @@
 #include "base/run_settings.h"
 #include "driver/run_config.h"
 #include "support/exit_trap.h"
+#include "support/scratch_files.h"
 
 KIVO_FUZZ_EXITS_WITHOUT_LEAK_CHECK()
 
-namespace {
-
-void WriteAll(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::freopen("/dev/null", "w", stdout);
-  char tmpl[] = "/tmp/fuzz_run_config_XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+  EnterScratchFolder("fuzz_run_config");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopedConsole console;  // pauses see the end of input
-  WriteAll("kivo.cfg", data, size);
-  WriteAll("sectors.ttl", data, size);
+  WriteInputFile("kivo.cfg", data, size);
+  WriteInputFile("sectors.ttl", data, size);
   ConfigFileName = "kivo.cfg";
   RunTrapped([] { ReadConfig(); });
   OutfixCodes = {' ', 'e'};

@@ -16,6 +16,7 @@
 
 #include "bank_image.h"
 #include "e2e/model_fixture.h"
+#include "support/kivo_run.h"
 
 namespace {
 
@@ -31,19 +32,13 @@ struct Ended {
 // Runs kivo in `dir`, standard input /dev/null; sends `sig` after `delay`
 // (never when delay is negative).
 Ended RunAndSignal(const std::string& dir, std::chrono::microseconds delay, int sig) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int in = open("/dev/null", O_RDONLY);
-    std::string path = dir + "/out.txt";
-    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execl(KIVO_BIN, KIVO_BIN, "run.cfg", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = StartDetached(
+      dir,
+      [](void*) {
+        execl(KIVO_BIN, KIVO_BIN, "run.cfg", static_cast<char*>(nullptr));
+        return 127;
+      },
+      nullptr);
   if (delay.count() >= 0) {
     usleep(static_cast<useconds_t>(delay.count()));
     kill(pid, sig);

@@ -17,6 +17,7 @@
 #include "driver/entry.h"
 #include "e2e/model_fixture.h"
 #include "store/file_io.h"
+#include "support/kivo_run.h"
 #include "vam_image.h"
 
 namespace {
@@ -33,23 +34,16 @@ struct Outcome {
 // Runs kivo's entry point in a child process in `dir`, with the store calls
 // failing from the n-th on (n 0: none fail).
 Outcome RunFailingFrom(const std::string& dir, int64_t n) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: console messages go to standard error
-    int in = open("/dev/null", O_RDONLY);
-    std::string path = dir + "/out.txt";
-    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    FailStoreIoFrom(n);
-    char program[] = "kivo";
-    char config[] = "run.cfg";
-    char* argv[] = {program, config, nullptr};
-    std::exit(KivoMain(2, argv));  // static destruction writes the VAM header
-  }
+  pid_t pid = StartDetached(
+      dir,
+      [](void* failFrom) {
+        FailStoreIoFrom(*static_cast<int64_t*>(failFrom));
+        char program[] = "kivo";
+        char config[] = "run.cfg";
+        char* argv[] = {program, config, nullptr};
+        return KivoMain(2, argv);  // static destruction writes the VAM header
+      },
+      &n);
   Outcome o;
   int status = 0;
   waitpid(pid, &status, 0);

@@ -13,6 +13,21 @@
 #include "fix_bank_writer.h"
 #include "vam_writer.h"
 
+int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  int in = open("/dev/null", O_RDONLY);
+  std::string path = dir + "/out.txt";
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(127);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  std::exit(body(arg));  // static destruction runs, as at a program's end
+}
+
 std::string MakeTempDir() {
   char tmpl[] = "/tmp/kivo_test_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) std::abort();

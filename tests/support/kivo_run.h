@@ -47,5 +47,11 @@ KivoResult RunKivo(const std::string& dir, const KivoRun& run = {});
 // Runs `program` the same way (run.argv0, when given, is the name it sees).
 KivoResult RunProgram(const std::string& program, const std::string& dir, const KivoRun& run);
 
+// Starts a child process for a run in `dir`, in a new session without a
+// controlling terminal, standard input /dev/null and standard output and
+// error to dir/out.txt; the child runs `body` and ends with its status.
+// Returns the child's pid.
+int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg);
+
 // The whole contents of a file ("" when it cannot be read).
 std::string ReadFileText(const std::string& path);
