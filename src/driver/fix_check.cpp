@@ -75,11 +75,18 @@ std::string ExpressionProblem(const std::string& text, const KnownNames& known) 
   reader.setInput(buffer.c_str());
   int depth = 0;
   bool afterAt = false;
+  int last = 0;
   std::string token;
   std::string problem;
   for (;;) {
     int kind = reader.nextToken(&token);
-    if (kind == 'e' || kind == 'f') break;
+    if (kind == 'e' || kind == 'f') {
+      if (last == 0) problem = "it is empty";
+      if (last == '+' || last == '-' || last == '*' || last == '/')
+        problem = "it ends with an operator, so the run would ask for the rest at the console";
+      break;
+    }
+    last = kind;
     if (kind == '(') ++depth;
     if (kind == ')' && --depth < 0) {
       problem = "a ')' without its '('";

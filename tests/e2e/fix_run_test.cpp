@@ -116,7 +116,9 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
   m.Write();
   model_e2e::WriteText(m.Path("groups.txt"), "wide: 1, 9\n");
   ASSERT_EQ(RunDataTool(m.dir, {"groups", "compile", "groups.txt"}).status, 0);
-  CompileFixes(m, "pce nosuch c 2002 1\npce wide m 2002 2\npce 1 e 2002 1 \"pce1 * zzz\"\n",
+  CompileFixes(m,
+               "pce nosuch c 2002 1\npce wide m 2002 2\npce 1 e 2002 1 \"pce1 * zzz\"\n"
+               "pce 2 f 2002 1 \"pce2 *\"\n",
                "nosuch m 2002 2\n");
   KivoResult r = RunWith(m, {"--check"});
   EXPECT_EQ(r.status, 1);
@@ -126,6 +128,8 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
         "8\n",
         "fixes.fin: fix 3 (pce 1 e): its expression \"pce1 * zzz\" cannot be used: it names zzz, "
         "which neither the VAM file nor a bank holds\n",
+        "fixes.fin: fix 4 (pce 2 f): its expression \"pce2 *\" cannot be used: it ends with an "
+        "operator, so the run would ask for the rest at the console\n",
         "mfix.ind: warning: macro fix 1 (nosuch:m): the macro bank macro has no series nosuch, so "
         "the fix is left out\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
