@@ -1,6 +1,7 @@
 // Fuzzes the data tool's readers: the CSV parser, the VAM layout, the group
-// list, the decoders of VAM, packed-matrix and Vesk bank files, and the application of data
-// CSV to a VAM image and a Vesk bank (a refused input must change nothing).
+// list, the vector and macro fix texts (whose listing must read back), the decoders of VAM,
+// packed-matrix and Vesk bank files, and the application of data CSV to a VAM image and a Vesk bank
+// (a refused input must change nothing).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "bank_image.h"
 #include "csv.h"
+#include "fix_text.h"
 #include "group_list.h"
 #include "layout.h"
 #include "vam_image.h"
@@ -41,6 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseLayout(text, "f.txt", &layout, &err);
   std::vector<GroupDefinition> groups;
   if (ParseGroupList(text, "g.txt", 8, &groups, &err)) EncodeGroups(groups);
+
+  std::vector<VectorFixText> vectorFixes;
+  if (ParseVectorFixes(text, "v.txt", &vectorFixes, &err)) {
+    std::string listed;
+    for (const VectorFixText& f : vectorFixes) listed += VectorFixLine(f);
+    std::vector<VectorFixText> back;
+    if (!ParseVectorFixes(listed, "v.txt", &back, &err) || back.size() != vectorFixes.size()) {
+      std::abort();
+    }
+  }
+  std::vector<MacroFixText> macroFixes;
+  if (ParseMacroFixes(text, "m.txt", &macroFixes, &err)) {
+    std::string listed;
+    for (const MacroFixText& f : macroFixes) listed += MacroFixLine(f);
+    std::vector<MacroFixText> back;
+    if (!ParseMacroFixes(listed, "m.txt", &back, &err) || back.size() != macroFixes.size()) {
+      std::abort();
+    }
+  }
 
   std::vector<uint8_t> bytes(data, data + size);
   VamImage decoded;
