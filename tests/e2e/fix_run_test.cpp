@@ -73,6 +73,30 @@ TEST(FixRun, AnImportFixActsOnceOnTheYearsValue) {
   EXPECT_NEAR(total, std::stod(parts[7]), 1e-3);
 }
 
+TEST(FixRun, NoFixInTheLastDataYearWithUseDataY) {
+  // im's last data year is 2002: with UseData y the fix first acts in 2003.
+  ModelFolder plain;
+  plain.lastdata = "out 1998\nim 2002\n";
+  plain.Write();
+  ASSERT_EQ(RunWith(plain, {}).status, 0);
+  for (char useData : {'y', 'n'}) {
+    SCOPED_TRACE(useData);
+    ModelFolder m;
+    m.useData = useData;
+    m.lastdata = plain.lastdata;
+    m.Write();
+    CompileFixes(m, "im 3 x 2002-2003 9 9\n");
+    KivoResult r = RunWith(m, {});
+    ASSERT_EQ(r.status, 0) << r.out;
+    if (useData == 'y') {
+      EXPECT_FLOAT_EQ(m.Vec("im", 2002, 3), plain.Vec("im", 2002, 3));
+    } else {
+      EXPECT_FLOAT_EQ(m.Vec("im", 2002, 3), 9.0f);
+    }
+    EXPECT_FLOAT_EQ(m.Vec("im", 2003, 3), 9.0f);
+  }
+}
+
 TEST(FixRun, AFixLogThatCannotBeCreatedStopsTheRun) {
   ModelFolder m;
   m.Write();

@@ -140,7 +140,7 @@ class ModelFolder {
     WriteText(Path("PCESpread.dat"), "consumption spread\n" + sp + "\n");
     WriteText(Path("pce.eqn"), pceEqn.empty() ? DefaultPceEquations() : pceEqn);
     WriteText(Path("import.eqn"), importEqn.empty() ? DefaultImportEquations() : importEqn);
-    WriteText(Path("lastdata"), "out 1998\n");
+    WriteText(Path("lastdata"), lastdata);
     WriteCoefficients();
   }
 
@@ -208,6 +208,7 @@ class ModelFolder {
   std::string macroBank = "macro";
   std::string missingVector;  // a model vector left out of the VAM file
   std::string macroFixBank = "none";
+  std::string lastdata = "out 1998\n";
   bool writeEmptyFixBank = true;  // "fixes.fin" without fixes
   std::vector<char> outfix;
   std::vector<int> order;
