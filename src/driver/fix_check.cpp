@@ -1,5 +1,6 @@
 #include "driver/fix_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "base/console.h"
 #include "expr/chopper.h"
+#include "expr/evaluator.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"
 #include "store/mac_fix_bank.h"
@@ -174,6 +176,23 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
                        std::to_string(f.toYear) + " are not within the years " +
                        std::to_string(inputs.vamFirstYear) + "-" +
                        std::to_string(inputs.vamLastYear) + " of " + vam.fileName);
+    }
+    // Only the index and expression types test their value for the missing
+    // value; the others would use -1e-6 as a number.
+    bool testsMissing = f.type == 'n' || f.type == 'e' || f.type == 'h' ||
+                        (f.type == 'i' && f.isGroup != 0 && FixBank::hasOption(f, 's'));
+    for (int y = std::max<int>(f.fromYear, inputs.vamFirstYear);
+         !testsMissing && i < fixElements && y <= std::min<int>(f.toYear, inputs.vamLastYear);
+         ++y) {
+      float v = 0;
+      if (inputs.vam->GetVecElement("fix", static_cast<int16_t>(i + 1), static_cast<int16_t>(y),
+                                    &v) != 0 ||
+          !isMissing(v))
+        continue;
+      report.Warning(fin, 0, 0,
+                     what + "its value of " + std::to_string(y) + " is missing, and type " +
+                         std::string(1, f.type) + " uses it as the number -0.000001");
+      break;
     }
     const char* text = bank.fixText(i);
     if (TakesText(f.type) && text == nullptr) {

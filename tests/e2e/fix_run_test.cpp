@@ -142,7 +142,7 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
   ASSERT_EQ(RunDataTool(m.dir, {"groups", "compile", "groups.txt"}).status, 0);
   CompileFixes(m,
                "pce nosuch c 2002 1\npce wide m 2002 2\npce 1 e 2002 1 \"pce1 * zzz\"\n"
-               "pce 2 f 2002 1 \"pce2 *\"\n",
+               "pce 2 f 2002 1 \"pce2 *\"\npce 3 m 2002-2003 2 -\n",
                "nosuch m 2002 2\n");
   KivoResult r = RunWith(m, {"--check"});
   EXPECT_EQ(r.status, 1);
@@ -154,6 +154,8 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
         "which neither the VAM file nor a bank holds\n",
         "fixes.fin: fix 4 (pce 2 f): its expression \"pce2 *\" cannot be used: it ends with an "
         "operator, so the run would ask for the rest at the console\n",
+        "fixes.fin: warning: fix 5 (pce 3 m): its value of 2003 is missing, and type m uses it as "
+        "the number -0.000001\n",
         "mfix.ind: warning: macro fix 1 (nosuch:m): the macro bank macro has no series nosuch, so "
         "the fix is left out\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
