@@ -329,7 +329,6 @@ int applyFixes(Vector& x, int16_t t, int16_t b) {
   const matid& fixRecord = matids[fixVectorNumber];
 
   FixCall c{x, t, name, *vam, Chopper()};
-  int status = -1;
   for (int i = head; i >= 0; i = VectorFixBank.fixes[static_cast<size_t>(i)].next) {
     const Fix& f = VectorFixBank.fixes[static_cast<size_t>(i)];
     if (t < f.fromYear || t > f.toYear) continue;
@@ -344,5 +343,5 @@ int applyFixes(Vector& x, int16_t t, int16_t b) {
     int r = f.isGroup == 0 ? ApplySectorFix(c, i, f, v) : ApplyGroupFix(c, i, f, v);
     if (r < 0) return -1;
   }
-  return status;
+  return -1;  // whatever was applied: the model does not read the status
 }
