@@ -19,17 +19,36 @@ std::string CsvField(const std::string& text) {
   return q + "\"";
 }
 
+const char kHeader[] = "year,kind,fix,variable,target,type,before,after,factor\n";
+
+// True when `path` is absent, empty or an earlier fix log: a file the log may
+// replace. Any other file (a store, the configuration) is someone's data.
+bool MayReplace(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return true;
+  char start[sizeof kHeader] = {};
+  size_t n = std::fread(start, 1, sizeof kHeader - 1, f);
+  std::fclose(f);
+  return n == 0 || (n == sizeof kHeader - 1 && std::memcmp(start, kHeader, n) == 0);
+}
+
 }  // namespace
 
 bool OpenFixLog(const std::string& path, std::string* error) {
   CloseFixLog();
+  if (!MayReplace(path)) {
+    *error = "The fix log " + path +
+             " would replace a file that is not a fix log; it is left as it is. Give --fix-log "
+             "a new file.";
+    return false;
+  }
   logFile = std::fopen(path.c_str(), "w");
   if (logFile == nullptr) {
     *error = "Cannot create the fix log " + path + ": " + std::strerror(errno) +
              ". Give --fix-log a file in a folder that can be written.";
     return false;
   }
-  std::fputs("year,kind,fix,variable,target,type,before,after,factor\n", logFile);
+  std::fputs(kHeader, logFile);
   return true;
 }
 

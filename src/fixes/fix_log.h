@@ -15,7 +15,8 @@
 #include <string>
 
 // Opens (truncates) FILE and writes the header. False with *error when the
-// file cannot be created.
+// file cannot be created, or when it is there and is neither empty nor an
+// earlier fix log (a mistyped name must not replace a store).
 bool OpenFixLog(const std::string& path, std::string* error);
 bool FixLogOpen();
 // Closes the log, flushing it.

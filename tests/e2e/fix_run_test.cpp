@@ -110,6 +110,42 @@ TEST(FixRun, AFixLogThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(model_e2e::ReadFile(m.Path("model.vam")), vam);
 }
 
+// A mistyped --fix-log that names one of the run's files leaves it as it was;
+// only an empty file or an earlier fix log is replaced.
+TEST(FixRun, AFixLogReplacesOnlyAnEarlierLog) {
+  struct Case {
+    const char* file;
+    bool replaced;
+  } cases[] = {
+      {"model.vam", false}, {"macro.bnk", false}, {"run.cfg", false},
+      {"pce.eqn", false},   {"empty.csv", true},  {"old.csv", true},
+  };
+  const std::string header = "year,kind,fix,variable,target,type,before,after,factor\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ModelFolder m;
+    m.Write();
+    model_e2e::WriteText(m.Path("empty.csv"), "");
+    model_e2e::WriteText(m.Path("old.csv"), header + "2001,vector,1,im,3,m,8,10,\n");
+    std::string before = model_e2e::ReadFile(m.Path(c.file));
+    std::string vam = model_e2e::ReadFile(m.Path("model.vam"));
+    KivoResult r = RunWith(m, {"--fix-log", c.file});
+    if (c.replaced) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(model_e2e::ReadFile(m.Path(c.file)), header);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(std::string("The fix log ") + c.file +
+                         " would replace a file that is not a fix log; it is left as it is. "
+                         "Give --fix-log a new file.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(model_e2e::ReadFile(m.Path(c.file)) == before) << c.file << " was changed";
+    EXPECT_TRUE(model_e2e::ReadFile(m.Path("model.vam")) == vam) << "model.vam was changed";
+  }
+}
+
 TEST(FixRun, AMacroFixOnInvestment) {
   ModelFolder m;
   m.macroFixBank = "mfix";
