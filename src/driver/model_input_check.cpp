@@ -282,8 +282,8 @@ void CheckLastData(CheckInputs& inputs, CheckReport& report) {
     if (!declared) {
       report.Error(file, n, name.column,
                    Quoted(name.text) +
-                       " is not a variable of the model; the run stops at it "
-                       "with \"Cannot set Last Date\"");
+                       " is not a variable of the model; the run says \"Cannot set Last "
+                       "Date\" and waits for a key: correct the name or remove the line");
     }
     long year = 0;
     if (words.size() < 2) {

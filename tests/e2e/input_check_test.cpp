@@ -77,7 +77,9 @@ TEST_F(InputCheck, EachSlipIsNamedByFileAndLine) {
       {"triang.iv", "4 5", "4 4", "triang.iv:2:5: sector 4 comes twice", 1},
       {"sectors.ttl", "mining           e", "mining           x",
        "sectors.ttl:2:18: outfix code \"x\"", 1},
-      {"lastdata", "im 2019", "imp 2019", "lastdata:3:1: \"imp\" is not a variable of the model",
+      {"lastdata", "im 2019", "imp 2019",
+       "lastdata:3:1: \"imp\" is not a variable of the model; the run says \"Cannot set Last "
+       "Date\" and waits for a key: correct the name or remove the line\n",
        1},
       {"import.eqn", " L ", " Q ", "is unknown; the only type is L", 1},
       {"pce.eqn", "7 3 2019", "8 3 2019",
