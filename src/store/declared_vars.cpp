@@ -227,33 +227,64 @@ bool MovesWhole(const matid& rec) {
   return rec.type == 'm' && MatrixRowsHeld(rec);
 }
 
-// The byte span [*begin, *end) of one VAM file that the records `moves`
-// chooses occupy in `year`; false when they lie in more than one file or
-// none is chosen. *tiled tells whether they fill it without a gap.
+// A record's place in a year's span, and the matrix block it is moved
+// straight into or out of, when there is one: a matrix whose rows lie one
+// after the other in its block, on a little-endian host (where the file's
+// bytes are the values). Other records go through the span's values.
+struct SpanPiece {
+  int64_t at = 0, stop = 0;
+  float* block = nullptr;
+  int k = 0;
+};
+
+float* DirectBlock(const matid& rec) {
+  // Below this a copy through the span's values costs less than the extra
+  // system calls of moving the matrix on its own.
+  constexpr int32_t kDirectValues = 65536;
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  if (rec.type != 'm' || rec.size < kDirectValues || !MatrixRowsHeld(rec) ||
+      rec.matrix->cols != rec.cols)
+    return nullptr;
+  float* block = rec.matrix->block.get();
+  for (int r = 0; r < rec.rows; ++r)
+    if (rec.matrix->rowTable[r] != block + static_cast<size_t>(r) * rec.cols) return nullptr;
+  return block;
+}
+
+// The pieces of the records `moves` chooses in `year`, in file order, and
+// the byte span [*begin, *end) of the one VAM file they lie in; false when
+// they lie in more than one file, overlap, or none is chosen. *tiled tells
+// whether they fill the span without a gap.
 template <typename Chooses>
-bool YearSpan(int16_t year, Chooses moves, const DataBank** bank, int64_t* begin, int64_t* end,
-              bool* tiled) {
+bool YearSpan(int16_t year, Chooses moves, std::vector<SpanPiece>* pieces, const DataBank** bank,
+              int64_t* begin, int64_t* end, bool* tiled) {
   *bank = nullptr;
-  int64_t covered = 0;
+  pieces->clear();
   for (int k = 0; k < matcount; ++k) {
     const matid& rec = matids[k];
     if (!moves(rec)) continue;
     int64_t at = RecordOffset(rec, year);
-    if (at < 0) return false;
-    int64_t stop = at + 4 * static_cast<int64_t>(rec.size);
-    if (*bank == nullptr) {
-      *bank = rec.bank;
-      *begin = at;
-      *end = stop;
-    } else if (*bank != rec.bank) {
-      return false;
-    }
-    *begin = std::min(*begin, at);
-    *end = std::max(*end, stop);
-    covered += stop - at;
+    if (at < 0 || (*bank != nullptr && *bank != rec.bank)) return false;
+    *bank = rec.bank;
+    pieces->push_back({at, at + 4 * static_cast<int64_t>(rec.size), DirectBlock(rec), k});
   }
-  *tiled = covered == *end - *begin;
-  return *bank != nullptr;
+  if (pieces->empty()) return false;
+  std::sort(pieces->begin(), pieces->end(),
+            [](const SpanPiece& a, const SpanPiece& b) { return a.at < b.at; });
+  *begin = pieces->front().at;
+  *end = *begin;
+  *tiled = true;
+  for (const SpanPiece& p : *pieces) {
+    if (p.at < *end) return false;
+    if (p.at > *end) *tiled = false;
+    *end = p.stop;
+  }
+  return true;
+}
+
+// The span's value at byte position `a` of the file.
+float* SpanValues(YearCache* span, int64_t a) {
+  return span->values.data() + (a - span->first) / 4;
 }
 
 // Reads the span of [begin, end) into `span` with one seek and one read;
@@ -273,11 +304,18 @@ bool ReadSpan(const DataBank* bank, int64_t begin, int64_t end, YearCache* span)
   return true;
 }
 
-// Before readYear's records: their values of `year` in one read, unless the
+std::vector<SpanPiece> readPieces, writePieces;
+// By record: 1 when readYear read its matrix with the span, or writeYear
+// writes it with the span, straight from or into its block.
+std::vector<char> readDirectly, writtenDirectly;
+
+// Before readYear's records: their values of `year` with one seek and
+// consecutive reads (matrices straight into their blocks), unless the
 // in-memory years hold them. A short read leaves the records to read one by
 // one, each with its own message.
 void ReadYearSpan(int16_t year) {
   Clear(&readSpan);
+  readDirectly.assign(static_cast<size_t>(matcount), 0);
   const DataBank* bank;
   int64_t begin = 0, end = 0;
   bool tiled;
@@ -285,39 +323,88 @@ void ReadYearSpan(int16_t year) {
     int from;
     return MovesWhole(rec) && ReadsInYear(rec, year, &from) && from == year;
   };
-  if (!YearSpan(year, reads, &bank, &begin, &end, &tiled)) return;
+  if (!YearSpan(year, reads, &readPieces, &bank, &begin, &end, &tiled)) return;
   if (yearCache.Find(bank, begin, static_cast<size_t>(end - begin) / 4)) return;
-  ReadSpan(bank, begin, end, &readSpan);
+  // A read that comes short must not have changed a matrix that follows the
+  // record it stops in: straight into the blocks only in the directory's order.
+  for (size_t i = 1; i < readPieces.size(); ++i) {
+    if (readPieces[i].k > readPieces[i - 1].k) continue;
+    for (SpanPiece& p : readPieces) p.block = nullptr;
+    break;
+  }
+  readSpan.values.resize(static_cast<size_t>(end - begin) / 4);
+  readSpan.first = begin;
+  // Runs of pieces (and gaps) that go through the span's values are read in
+  // one piece each: small reads would each cost a system call.
+  FILE* f = bank->openFile();
+  bool complete = fseek(f, static_cast<long>(begin), SEEK_SET) == 0;
+  auto readValues = [&](int64_t from, int64_t to) {
+    size_t n = static_cast<size_t>(to - from) / 4;
+    complete = complete && fread(SpanValues(&readSpan, from), 4, n, f) == n;
+  };
+  int64_t pending = begin;
+  for (const SpanPiece& p : readPieces) {
+    if (!p.block) continue;
+    readValues(pending, p.at);
+    size_t n = static_cast<size_t>(p.stop - p.at) / 4;
+    complete = complete && fread(p.block, 4, n, f) == n;
+    pending = p.stop;
+  }
+  readValues(pending, end);
+  if (!complete) {
+    Clear(&readSpan);
+    return;
+  }
+  F32sFromLittleEndian(readSpan.values.data(), readSpan.values.size());
+  readSpan.bank = bank;
+  for (const SpanPiece& p : readPieces)
+    if (p.block) readDirectly[static_cast<size_t>(p.k)] = 1;
 }
 
 // Before writeYear's records: a span to gather their values of `year` in,
-// holding the file's bytes where they leave gaps.
+// holding the file's bytes where they leave gaps; matrices are written
+// straight from their blocks.
 void BeginWriteSpan(int16_t year) {
   Clear(&writeSpan);
+  writtenDirectly.assign(static_cast<size_t>(matcount), 0);
   const DataBank* bank;
   int64_t begin = 0, end = 0;
   bool tiled;
   auto writes = [](const matid& rec) { return rec.writeFlag != 'n' && MovesWhole(rec); };
-  if (!YearSpan(year, writes, &bank, &begin, &end, &tiled)) return;
+  if (!YearSpan(year, writes, &writePieces, &bank, &begin, &end, &tiled)) return;
   if (!tiled) {
-    ReadSpan(bank, begin, end, &writeSpan);
-    return;
+    if (!ReadSpan(bank, begin, end, &writeSpan)) return;
+  } else {
+    writeSpan.values.resize(static_cast<size_t>(end - begin) / 4);
+    writeSpan.bank = bank;
+    writeSpan.first = begin;
   }
-  writeSpan.values.resize(static_cast<size_t>(end - begin) / 4);
-  writeSpan.bank = bank;
-  writeSpan.first = begin;
+  for (const SpanPiece& p : writePieces)
+    if (p.block) writtenDirectly[static_cast<size_t>(p.k)] = 1;
 }
 
-// Writes the gathered span with one seek and one write, and flushes it so
-// that the year is in the file (and a failure shows) when writeYear returns;
-// false when it does not all go out. The span is empty afterwards.
+// Writes the gathered span with one seek and consecutive writes, and flushes
+// it so that the year is in the file (and a failure shows) when writeYear
+// returns; false when it does not all go out. The span is empty afterwards.
 bool EndWriteSpan() {
   if (!writeSpan.bank) return true;
-  size_t n = writeSpan.values.size();
-  F32sToLittleEndian(writeSpan.values.data(), n);
+  F32sToLittleEndian(writeSpan.values.data(), writeSpan.values.size());
   FILE* f = writeSpan.bank->openFile();
-  bool written = f && StoreSeek(f, writeSpan.first) &&
-                 StoreWrite(f, writeSpan.values.data(), 4 * n) == 4 * n && StoreFlush(f);
+  bool written = f && StoreSeek(f, writeSpan.first);
+  auto writeValues = [&](int64_t from, int64_t to) {
+    size_t n = static_cast<size_t>(to - from);
+    written = written && StoreWrite(f, SpanValues(&writeSpan, from), n) == n;
+  };
+  int64_t pending = writeSpan.first;
+  for (const SpanPiece& p : writePieces) {
+    if (!p.block) continue;
+    writeValues(pending, p.at);
+    size_t n = static_cast<size_t>(p.stop - p.at);
+    written = written && StoreWrite(f, p.block, n) == n;
+    pending = p.stop;
+  }
+  writeValues(pending, writeSpan.first + 4 * static_cast<int64_t>(writeSpan.values.size()));
+  written = written && StoreFlush(f);
   Clear(&writeSpan);
   return written;
 }
@@ -520,6 +607,7 @@ int ReadRecords(int16_t year) {
       }
     } else if (rec.type == 'm') {
       if (!MatrixRowsHeld(rec)) continue;
+      if (static_cast<size_t>(k) < readDirectly.size() && readDirectly[k]) continue;
       if (const float* spanned = readSpan.Find(rec.bank, RecordOffset(rec, from), size)) {
         for (int r = 0; r < rec.rows; ++r)
           std::memcpy(rec.matrix->rowTable[r], spanned + static_cast<size_t>(r) * rec.cols,
@@ -601,9 +689,11 @@ int WriteRecords(int16_t year, bool advance) {
       const int64_t at = RecordOffset(rec, year);
       if (float* spanned = writeSpan.Find(rec.bank, at, size)) {
         float* cached = yearCache.Find(rec.bank, at, size);
+        const bool direct = static_cast<size_t>(k) < writtenDirectly.size() && writtenDirectly[k];
         for (int r = 0; r < rec.rows; ++r) {
           const size_t row = static_cast<size_t>(r) * rec.cols;
-          std::memcpy(spanned + row, rec.matrix->rowTable[r], sizeof(float) * rec.cols);
+          if (!direct)
+            std::memcpy(spanned + row, rec.matrix->rowTable[r], sizeof(float) * rec.cols);
           if (cached) std::memcpy(cached + row, rec.matrix->rowTable[r], sizeof(float) * rec.cols);
         }
         RecordFile(rec).dropCachedRows(rec.name);

@@ -424,6 +424,59 @@ TEST_F(DeclaredTest, AShortYearIsReadRecordByRecord) {
   EXPECT_EQ(fix[1], -7);
 }
 
+// A matrix of many values moves straight between the file and its block,
+// beside vectors that go through the year's span and an entry between them
+// that is not declared.
+class LargeMatrixTest : public OpenVamTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    layout_.firstYear = 2000;
+    layout_.lastYear = 2002;
+    layout_.entries = {{"v", 5, 1, 0, 'v', -1, "", ""},
+                       {"big", 260, 260, 0, 'm', -1, "", ""},
+                       {"gap", 3, 1, 0, 'v', -1, "", ""},
+                       {"w", 4, 1, 0, 'v', -1, "", ""}};
+    ASSERT_NO_FATAL_FAILURE(OpenVam(layout_));
+  }
+  size_t At(int e, int year, int k) const {
+    return layout_.startpsn() + 4 * layout_.valueIndex(e, year - 2000, k);
+  }
+  VamLayout layout_;
+};
+
+TEST_F(LargeMatrixTest, MovesStraightToAndFromTheBlock) {
+  Vector v, w;
+  Matrix big;
+  ASSERT_EQ(declareVector(v, "v", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(big, "big", 'y', 'y'), 0);
+  ASSERT_EQ(declareVector(w, "w", 'y', 'y'), 0);
+  ASSERT_EQ(readYear(2001), 0);
+  EXPECT_EQ(v[5], FixtureValue(0, 1, 5));
+  EXPECT_EQ(big[1][1], FixtureValue(1, 1, 1));
+  EXPECT_EQ(big[260][260], FixtureValue(1, 1, 260 * 260));
+  EXPECT_EQ(w[4], FixtureValue(3, 1, 4));
+
+  std::vector<uint8_t> expected = ReadBytes("hist.vam");
+  big[2][3] = -5;
+  v[1] = -1;
+  ASSERT_EQ(writeYear(2001), 0);
+  PutF32(expected.data() + At(1, 2001, 263), -5);
+  PutF32(expected.data() + At(0, 2001, 1), -1);
+  EXPECT_EQ(ReadBytes("hist.vam"), expected);
+
+  // Cut inside the matrix's next year, after its buffered bytes are dropped.
+  w[1] = -7;
+  ASSERT_EQ(truncate("hist.vam", static_cast<off_t>(At(1, 2002, 301))), 0);
+  fflush(vamFiles[0].openFile());
+  CaptureStdout();
+  EXPECT_EQ(readYear(2002), -1);
+  EXPECT_EQ(GetCapturedStdout(), "Error reading matrix 2.\n");
+  EXPECT_EQ(v[1], FixtureValue(0, 2, 1));
+  EXPECT_EQ(big[2][40], FixtureValue(1, 2, 300));
+  EXPECT_EQ(w[1], -7);
+}
+
 TEST_F(DeclaredTest, SeriesLengthFromTheBankStartDate) {
   Vector out;
   ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
