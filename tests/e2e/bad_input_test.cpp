@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/model_fixture.h"
+#include "mac_fix_bank_writer.h"
 #include "support/data_tool_run.h"
 
 namespace {
@@ -37,6 +38,20 @@ void Patch16(ModelFolder& m, const std::string& name, size_t at, int value) {
   bytes[at] = static_cast<char>(value & 0xff);
   bytes[at + 1] = static_cast<char>((value >> 8) & 0xff);
   WriteText(m.Path(name), bytes);
+}
+
+// Names the macro fix bank "mfix" in the configuration and writes it: one
+// fix of invtot from 2000 by an expression.
+void WriteMacroFixBank(ModelFolder& m) {
+  m.macroFixBank = "mfix";
+  m.WriteConfig();
+  MacroFixBankImage bank;
+  bank.baseYear = 1995;
+  bank.periods = 15;
+  bank.fixes = {{"invtot", 'm', 2000, std::vector<float>(15, 260.0f), "invtot[1] * 1.01"}};
+  std::vector<uint8_t> bnk = MacroFixBankBytes(bank), ind = MacroFixIndexBytes(bank);
+  WriteText(m.Path("mfix.bnk"), std::string(bnk.begin(), bnk.end()));
+  WriteText(m.Path("mfix.ind"), std::string(ind.begin(), ind.end()));
 }
 
 void MakeWithDataTool(ModelFolder& m, const std::vector<std::string>& args) {
@@ -249,6 +264,46 @@ std::vector<Case> Catalogue() {
                      },
                      0,
                      {"fixes.fin"}});
+  }
+  // The macro fix bank and its index, garbage or cut short: the run goes on
+  // without macro fixes and says why.
+  const std::string ignored = " Macrofix File mfix doesn't exist.  Macro fixes will be ignored.";
+  const std::string remake = "; make it again with kivo-data macrofix compile.";
+  auto macroFixCase = [&](const std::string& name, std::function<void(ModelFolder&)> damage,
+                          const std::string& says) {
+    cases.push_back({name,
+                     [damage](ModelFolder& m) {
+                       WriteMacroFixBank(m);
+                       damage(m);
+                     },
+                     0,
+                     {says, ignored}});
+  };
+  const std::string tooShort =
+      "mfix.bnk cannot be used: it holds fewer than the values of its 1 fixes";
+  macroFixCase(
+      "garbage mfix.bnk", [](ModelFolder& m) { Put(m, "mfix.bnk", kGarbage); }, tooShort + remake);
+  macroFixCase(
+      "garbage mfix.ind", [](ModelFolder& m) { Put(m, "mfix.ind", kShortGarbage); },
+      "mfix.ind cannot be used: it ends inside its name offsets" + remake);
+  for (size_t n : {0, 1, 5, 85, 86, 87, 120}) {
+    macroFixCase(
+        "mfix.bnk cut at " + std::to_string(n), [n](ModelFolder& m) { Cut(m, "mfix.bnk", n); },
+        n < 86 ? "Cannot open mfix.bnk" : tooShort + remake);
+  }
+  macroFixCase(
+      "mfix.bnk without its last byte",
+      [](ModelFolder& m) { Cut(m, "mfix.bnk", ReadFile(m.Path("mfix.bnk")).size() - 1); },
+      tooShort + remake);
+  const std::pair<size_t, const char*> indexCuts[] = {{0, "it ends before its number of fixes"},
+                                                      {1, "it ends before its number of fixes"},
+                                                      {2, "it ends inside its name offsets"},
+                                                      {3, "it ends inside its name offsets"},
+                                                      {10, "it ends inside its names"}};
+  for (const auto& [n, why] : indexCuts) {
+    macroFixCase(
+        "mfix.ind cut at " + std::to_string(n), [n](ModelFolder& m) { Cut(m, "mfix.ind", n); },
+        "mfix.ind cannot be used: " + std::string(why) + remake);
   }
   return cases;
 }

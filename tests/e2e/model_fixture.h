@@ -220,7 +220,7 @@ class ModelFolder {
   float b1 = 1.0f, b2 = 0.1f, b3 = 0.05f;
   VamLayout layout;
 
- private:
+  // Writes "run.cfg" again, after a field changed.
   void WriteConfig() const {
     std::string cfg;
     auto line = [&cfg](const char* label, const std::string& value) {
@@ -245,6 +245,7 @@ class ModelFolder {
     WriteText(Path("run.cfg"), cfg);
   }
 
+ private:
   std::string DefaultPceEquations() const {
     std::string s = std::to_string(n) + " 3 " + std::to_string(forecastYear) + "\n";
     for (int i = 1; i <= n; ++i) {

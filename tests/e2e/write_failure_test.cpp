@@ -5,6 +5,7 @@
 // a series not stored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "driver/entry.h"
 #include "e2e/model_fixture.h"
 #include "store/file_io.h"
+#include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "vam_image.h"
 
@@ -117,6 +119,100 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(failures, 50);
+}
+
+// A small tmpfs over the model folder, filled to the last byte: the run and
+// kivo-data meet a real full disk. Needs the right to mount (root); skipped
+// otherwise. The mount goes before the folder is removed.
+class FullTmpfs {
+ public:
+  explicit FullTmpfs(const std::string& dir) : dir_(dir) {
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~FullTmpfs() {
+    if (mounted_) ::umount(dir_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // Writes a filler file until the filesystem refuses more.
+  void Fill() const {
+    int fd = ::open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::vector<char> block(512, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    char one = 'x';
+    while (::write(fd, &one, 1) > 0) {
+    }
+    ::close(fd);
+  }
+  void Empty() const { std::remove((dir_ + "/filler").c_str()); }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+TEST(WriteFailure, ARealFullDiskEndsTheRunAndTheDataToolWithTheFileNamed) {
+  ModelFolder m(3);
+  m.lastYear = 2000;
+  m.forecastYear = 2000;
+  FullTmpfs disk(m.dir);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  m.Write();
+  const std::string vam = ReadFile(m.Path("model.vam"));
+  const std::string bank = ReadFile(m.Path("macro.bnk"));
+  disk.Fill();
+
+  auto run = [&](std::vector<std::string> args) {
+    KivoRun k;
+    k.args = std::move(args);
+    KivoResult res = RunKivo(m.dir, k);
+    EXPECT_FALSE(res.timed_out);
+    return res;
+  };
+  // Start-up writes the run's title into the VAM header (its first 102 bytes)
+  // before anything else; the rest stays as it was.
+  auto storesAsTheyWere = [&] {
+    std::string now = ReadFile(m.Path("model.vam"));
+    EXPECT_TRUE(now.size() == vam.size() && now.compare(102, std::string::npos, vam, 102) == 0);
+    EXPECT_TRUE(ReadFile(m.Path("macro.bnk")) == bank);
+  };
+  // The copy of the VAM file cannot be made: the run stops before anything.
+  KivoResult r = run({"run.cfg"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Cannot keep the previous model.vam as model.vam.bak: No space left on "
+                       "device."),
+            std::string::npos)
+      << r.out;
+  storesAsTheyWere();
+  EXPECT_TRUE(ReadFile(m.Path("model.vam.bak")).empty());
+
+  // Without the copy, "groups.bin" cannot be created: the run stops before any
+  // year, the stores as they were and no partial file left.
+  r = run({"run.cfg", "--no-backup"});
+  std::string both = r.out + r.err;
+  EXPECT_EQ(r.status, 1) << both;
+  EXPECT_NE(both.find("Cannot write groups.bin"), std::string::npos) << both;
+  EXPECT_EQ(both.find("The run has finished."), std::string::npos) << both;
+  storesAsTheyWere();
+  EXPECT_TRUE(ReadFile(m.Path("groups.bin")).empty());
+
+  // kivo-data names the target and the reason, and leaves no target behind.
+  disk.Empty();
+  WriteText(m.Path("groups.txt"), "all: 1-3\nodd: 1, 3\n");
+  disk.Fill();
+  DataToolResult d = RunDataTool(
+      m.dir, {"groups", "compile", "groups.txt", "--output", "groups.bin", "--sectors", "3"});
+  EXPECT_EQ(d.status, 1) << d.out << d.err;
+  EXPECT_NE((d.out + d.err).find("groups.bin"), std::string::npos) << d.out << d.err;
+  EXPECT_NE((d.out + d.err).find("No space left on device"), std::string::npos) << d.out << d.err;
+  EXPECT_TRUE(ReadFile(m.Path("groups.bin")).empty());
+
+  // With room again the same folder runs to the end.
+  disk.Empty();
+  r = run({"run.cfg"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("The run has finished."), std::string::npos) << r.out;
 }
 
 }  // namespace
