@@ -1,6 +1,6 @@
 // Every kind of pause at a real pseudo-terminal, on a small model: the keys
 // each pause takes, and the terminal's mode back to cooked on every way out
-// (ESC, the save prompt, the end of the run, a signal during a key wait or
+// (ESC, the save prompt, the end of the run, a fatal error, a signal during a key wait or
 // during the run).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -76,6 +76,18 @@ TEST(PauseTerminal, EveryPauseAndEveryWayOut) {
        "Cannot set Last Date for nosuch.",
        finished,
        true},
+      {"a fatal error in a year after a start-up pause",
+       [](ModelFolder& m) {
+         BadFixBank(m);
+         m.forecastYear = 2000;  // the equations run in the last year
+         m.WriteConfig();
+         model_e2e::WriteText(m.Path("import.eqn"), "1 2 2000\nim9 9 L 2\n1 2\n0.5 2 0.1\n");
+       },
+       {{kPause, "x"}},
+       1,
+       "",
+       finished,
+       false},
       {"SIGTERM in a key wait",
        nullptr,
        {{kPause, "", SIGTERM}},
