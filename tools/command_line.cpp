@@ -114,12 +114,15 @@ int CommitFiles(PendingFiles* files) {
   return kOk;
 }
 
-int Emit(const Invocation& inv, const std::string& text, const char* option) {
-  if (!inv.has(option)) {
+int Emit(const Invocation& inv, const std::string& text, std::string_view start,
+         std::string_view what) {
+  if (!inv.has("output")) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kOk;
   }
+  std::string err;
+  if (!MayReplaceOutput(inv.get("output"), start, what, "--output", &err)) return Failure(err);
   PendingFiles files;
-  files.Add(inv.get(option), std::vector<uint8_t>(text.begin(), text.end()));
+  files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
   return CommitFiles(&files);
 }

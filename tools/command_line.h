@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_util.h"
@@ -72,5 +73,8 @@ int Decimals(const Invocation& inv, int* decimals);
 
 // Writes the staged files into place, all or none.
 int CommitFiles(PendingFiles* files);
-// Writes text to the file of option `option`, or to standard output without it.
-int Emit(const Invocation& inv, const std::string& text, const char* option = "output");
+// Writes text to the file of --output, or to standard output without it. The
+// file is replaced only when it is empty or begins with `start`, as an earlier
+// output of the command (`what`) does; any other file is left as it was.
+int Emit(const Invocation& inv, const std::string& text, std::string_view start,
+         std::string_view what);

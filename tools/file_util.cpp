@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,26 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+bool MayReplaceOutput(const std::string& path,
+                      const std::function<bool(const std::vector<uint8_t>&)>& earlier,
+                      std::string_view what, std::string_view option, std::string* err) {
+  if (!FileExists(path)) return true;
+  std::vector<uint8_t> bytes;
+  std::string ignored;
+  if (ReadWholeFile(path, &bytes, &ignored) && (bytes.empty() || earlier(bytes))) return true;
+  *err = path + " is there and is not " + std::string(what) +
+         "; it is left as it is: give a new file to " + std::string(option);
+  return false;
+}
+
+bool MayReplaceOutput(const std::string& path, std::string_view start, std::string_view what,
+                      std::string_view option, std::string* err) {
+  auto begins = [start](const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
+  };
+  return MayReplaceOutput(path, begins, what, option, err);
 }
 
 bool IsFolder(const std::string& path) {

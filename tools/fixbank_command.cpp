@@ -173,7 +173,7 @@ int FixBankList(const Invocation& inv) {
     }
     out += VectorFixLine(x);
   }
-  return Emit(inv, out);
+  return Emit(inv, out, "# Vector fixes of ", "a listing of a vector fix bank");
 }
 
 }  // namespace

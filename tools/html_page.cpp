@@ -83,14 +83,5 @@ std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,
 }
 
 bool MayWritePage(const std::string& path, const std::string& option, std::string* err) {
-  if (!FileExists(path)) return true;
-  std::vector<uint8_t> bytes;
-  std::string ignored;
-  const std::string start = "<!DOCTYPE html";
-  if (ReadWholeFile(path, &bytes, &ignored) && bytes.size() >= start.size() &&
-      std::equal(start.begin(), start.end(), bytes.begin()))
-    return true;
-  *err =
-      path + " is there and is not an HTML page; it is left as it is: give a new file to " + option;
-  return false;
+  return MayReplaceOutput(path, "<!DOCTYPE html", "an HTML page", option, err);
 }

@@ -21,6 +21,6 @@ std::string HtmlTable(const std::vector<std::vector<std::string>>& rows,
                       const std::vector<int>& rowKeys = {});
 
 // Whether a page may be written to `path`: when the file is there already it
-// must be an HTML page (as an earlier report), so that a mistyped name never
+// must be empty or an HTML page (as an earlier report), so that a mistyped name never
 // overwrites a store or an input. False with *err saying what to do.
 bool MayWritePage(const std::string& path, const std::string& option, std::string* err);

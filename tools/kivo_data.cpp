@@ -25,6 +25,7 @@
 #include "report_command.h"
 #include "results_command.h"
 #include "sector_titles.h"
+#include "store/bytes.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -356,7 +357,7 @@ int VamExport(const Invocation& inv) {
     if (e < 0) return Failure(path + " has no entry named " + inv.args[a]);
     entries.push_back(e);
   }
-  return Emit(inv, VamCsv(image, entries, from, to));
+  return Emit(inv, VamCsv(image, entries, from, to), "name,year,row", "a CSV export of a VAM file");
 }
 
 // ---------------------------------------------------------------- bank
@@ -480,7 +481,7 @@ int BankExport(const Invocation& inv) {
   if (YearRange(inv, bank.baseYear, last, &from, &to) != kOk) return kUsage;
   std::vector<int> series;
   if (int status = SeriesArguments(inv, bank, base, &series); status != kOk) return status;
-  return Emit(inv, BankCsv(bank, series, from, to));
+  return Emit(inv, BankCsv(bank, series, from, to), "year", "a CSV export of a bank");
 }
 
 // ---------------------------------------------------------------- fix banks and groups
@@ -496,6 +497,13 @@ int FixBankCreate(const Invocation& inv) {
   return CommitFiles(&files);
 }
 
+// A file as EncodeGroups writes it: the full head table, and the end offset
+// after the count giving the file's size.
+bool IsGroupsFile(const std::vector<uint8_t>& bytes) {
+  const size_t head = 6 + 4 * static_cast<size_t>(kMaxGroups);
+  return bytes.size() >= head && static_cast<size_t>(GetI32(bytes.data() + 2)) == bytes.size();
+}
+
 int GroupsCompile(const Invocation& inv) {
   long sectors = 0;
   if (IntegerOption(inv, "sectors", 1, 32767, &sectors) != kOk) return kUsage;
@@ -504,8 +512,11 @@ int GroupsCompile(const Invocation& inv) {
   std::vector<GroupDefinition> groups;
   if (!ParseGroupList(text, inv.args[0], static_cast<int>(sectors), &groups, &err))
     return Failure(err);
+  const std::string output = inv.get("output", "groups.bin");
+  if (!MayReplaceOutput(output, IsGroupsFile, "a groups file", "--output", &err))
+    return Failure(err);
   PendingFiles files;
-  files.Add(inv.get("output", "groups.bin"), EncodeGroups(groups));
+  files.Add(output, EncodeGroups(groups));
   return CommitFiles(&files);
 }
 

@@ -114,7 +114,7 @@ int MacroFixList(const Invocation& inv) {
     }
     out += MacroFixLine(x);
   }
-  return Emit(inv, out);
+  return Emit(inv, out, "# Macro fixes of ", "a listing of a macro fix bank");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -476,9 +477,19 @@ int EmitReplicationJobs(const ReplicateRequest& request, const std::string& data
     for (size_t a = 0; a < args.size(); ++a) text += (a == 0 ? "" : " ") + ShellQuote(args[a]);
     text += "\n";
   }
+  // An earlier list of jobs: its first line runs one replication.
+  auto earlierJobs = [](const std::vector<uint8_t>& bytes) {
+    std::string first(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
+    return first.find(" replicate ") != std::string::npos &&
+           first.find(" --only ") != std::string::npos;
+  };
+  std::string err;
+  if (!MayReplaceOutput(jobsFile, earlierJobs, "a list of replication jobs", "--emit-jobs", &err)) {
+    std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+    return 1;
+  }
   PendingFiles files;
   files.Add(jobsFile, std::vector<uint8_t>(text.begin(), text.end()));
-  std::string err;
   if (!files.Commit(&err)) {
     std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
     return 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
+#include "html_page.h"
 #include "replicate.h"
 #include "summarize.h"
 
@@ -128,6 +130,10 @@ int SummarizeCommand(const Invocation& inv) {
                  names.c_str(), values.incomplete.size(),
                  values.incomplete.size() + values.replications.size());
   }
+  if (inv.has("csv") && !MayReplaceOutput(inv.get("csv"), "series,year,n,",
+                                          "a CSV summary of replications", "--csv", &err))
+    return Failure(err);
+  if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
   std::vector<SummaryRow> rows = Summarize(values);
   PendingFiles files;
   if (inv.has("csv")) {

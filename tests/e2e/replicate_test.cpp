@@ -440,3 +440,68 @@ TEST_F(Replications, SummarizeChoosesSeriesAndElements) {
 }
 
 }  // namespace
+
+// A mistyped output name never takes the place of a store, the configuration
+// or a text of the user's; an earlier output of the same kind is replaced.
+TEST_F(Replications, OutputsReplaceOnlyEarlierOutputsOfTheirKind) {
+  const std::string out = dir_ + "/out";
+  ASSERT_EQ(Replicate(out, {"--runs", "2"}).status, 0);
+  const std::string work = dir_ + "/work";
+  fs::copy(RunDir(), work);
+  WriteFile(work, "fixedmacro.txt", "invtot m 2025 1.05\n");
+  WriteFile(work, "fixed.txt", "pce 8 m 2025 1.1  # the user's own fixes\n");
+  WriteFile(work, "groups.txt", "goods: 1-3\n");
+  WriteFile(work, "macro.csv", "year,gdp\n2010,1000\n");
+  ASSERT_EQ(RunDataTool(work, {"macrofix", "compile", "fixedmacro.txt", "--base-year", "2010",
+                               "--periods", "26", "--output", "fixedmacro"})
+                .status,
+            0);
+  const std::map<std::string, std::string> before = FolderContents(work);
+  struct Case {
+    std::vector<std::string> args;
+    std::string target;
+    std::string what;
+    std::string option;
+  } cases[] = {
+      {{"vam", "export", "hist.vam", "out", "--output"},
+       "hist.bnk",
+       "a CSV export of a VAM file",
+       "--output"},
+      {{"bank", "export", "hist", "gdp", "--output"},
+       "hist.vam",
+       "a CSV export of a bank",
+       "--output"},
+      {{"fixbank", "list", "fixes.fin", "hist.vam", "--output"},
+       "fixed.txt",
+       "a listing of a vector fix bank",
+       "--output"},
+      {{"macrofix", "list", "fixedmacro", "--output"},
+       "kivo.cfg",
+       "a listing of a macro fix bank",
+       "--output"},
+      {{"groups", "compile", "groups.txt", "--output"}, "hist.ind", "a groups file", "--output"},
+      {{"summarize", out, "--csv"}, "macro.csv", "a CSV summary of replications", "--csv"},
+      {{"summarize", out, "--html"}, "hist.vam", "an HTML page", "--html"},
+      {{"replicate", RunDir(), "--runs", "2", "--out", out, "--emit-jobs"},
+       "fixes.fin",
+       "a list of replication jobs",
+       "--emit-jobs"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(c.target);
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + c.target);
+    DataToolResult r = RunDataTool(work, args);
+    EXPECT_EQ(r.status, 1);
+    const std::string want = c.target + " is there and is not " + c.what +
+                             "; it is left as it is: give a new file to " + c.option + "\n";
+    EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
+    // An empty file and an earlier output are replaced.
+    args.back() = "new-output";
+    WriteFile(work, "new-output", "");
+    EXPECT_EQ(RunDataTool(work, args).status, 0);
+    EXPECT_EQ(RunDataTool(work, args).status, 0) << "the second time";
+    fs::remove(work + "/new-output");
+  }
+  EXPECT_EQ(FolderContents(work), before);
+}
