@@ -1,9 +1,14 @@
 #include "driver/coefficient_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
+#include "base/names.h"
 #include "base/strict_text.h"
+#include "model/model_run.h"
+#include "store/vam_file.h"
+#include "store/vesk_bank.h"
 
 namespace {
 
@@ -167,6 +172,35 @@ void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckRe
   }
 }
 
+// The objective, as the optimiser resolves it: a macro series of the model
+// that the macro bank holds, or an element of a vector the model declares and
+// the VAM file holds (no digits: element 1). Empty when it is one, else what is
+// wrong with it.
+std::string ObjectiveProblem(const CheckInputs& inputs, const std::string& name) {
+  const CheckedConfig& config = inputs.config;
+  const std::vector<std::string> series = ModelSeriesNames();
+  if (!config.macroBank.empty() && config.macroBank != "none" &&
+      std::find(series.begin(), series.end(), name) != series.end()) {
+    VeskBank bank(config.macroBank);  // read-only
+    if (bank.isOpen() && bank.find(name) >= 0) return "";
+  }
+  std::string stem;
+  const int element = SplitNameNumber(name.c_str(), &stem);
+  bool declared = false;
+  for (const std::string& v : ModelVariableNames())
+    declared = declared || (v == stem && v != "AM" && v != "FM");
+  const int entry = declared && inputs.vam ? inputs.vam->find(stem) : -1;
+  if (entry < 0) {
+    return "the objective " + Quoted(name) +
+           " is neither a macro series of the model nor an element of one of its vectors (such "
+           "as invtot or out3); the run skips the optimisation";
+  }
+  const long size = static_cast<long>(inputs.vam->rows[entry]) * inputs.vam->cols[entry];
+  if (element >= 1 && element <= size) return "";
+  return "the objective " + Quoted(name) + " names element " + std::to_string(element) + " of " +
+         stem + ", which has " + std::to_string(size) + " elements; the run skips the optimisation";
+}
+
 }  // namespace
 
 void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report) {
@@ -195,6 +229,10 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
     report.Error(file, 1, 0, "the first line names the objective");
     return;
   }
+  const TextWord objective = SplitWords(lines[0], 1)[0];
+  const std::string problem =
+      inputs.vamOpened ? ObjectiveProblem(inputs, objective.text) : std::string();
+  if (!problem.empty()) report.Error(file, 1, objective.column, problem);
   std::vector<TextWord> second =
       lines.size() > 1 ? SplitWords(lines[1], 2) : std::vector<TextWord>();
   long capacity = 0;

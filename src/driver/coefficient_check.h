@@ -7,5 +7,7 @@
 // "heart.dim": the count and one type-and-count line per equation; "heart.dat":
 // one block per equation with strict numbers, in the order of "heart.dim".
 void CheckCoefficientFiles(CheckInputs& inputs, CheckReport& report);
-// The optimisation parameter file exists when line 13 names one.
+// The optimisation parameter file, when line 13 names one: its objective (a
+// macro series or vector element of the model), equation names, steps and
+// MaxParameters.
 void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report);

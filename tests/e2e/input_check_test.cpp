@@ -162,6 +162,16 @@ TEST_F(InputCheck, TheOptimisationFileIsReadAgainstHeartDat) {
       {"gdp\n2\ninvtot\n0 0.5 0.1\n", "opt.spc:2:1: MaxParameters 2 must be larger than the 2"},
       {"gdp\n3\ninvtt\n0 0.5 0\n", "opt.spc:3:1: \"invtt\" is not the name of an equation"},
       {"gdp\n3\ninvtot\n0 O.5 0\n", "opt.spc:4:3: \"O.5\" is not a step"},
+      // The objective as the run resolves it: a macro series or a vector element.
+      {"out3\n3\ninvtot\n0 0.5 0\n", ""},
+      {"  out\n3\ninvtot\n0 0.5 0\n", ""},
+      {"gpd\n3\ninvtot\n0 0.5 0\n",
+       "opt.spc:1:1: the objective \"gpd\" is neither a macro series of the model nor an element "
+       "of one of its vectors (such as invtot or out3); the run skips the optimisation\n"},
+      {"AM3\n3\ninvtot\n0 0.5 0\n", "opt.spc:1:1: the objective \"AM3\" is neither"},
+      {"out9 fit\n3\ninvtot\n0 0.5 0\n",
+       "opt.spc:1:1: the objective \"out9\" names element 9 of out, which has 8 elements; the run "
+       "skips the optimisation\n"},
   };
   for (const Spec& spec : specs) {
     SCOPED_TRACE(spec.text);
