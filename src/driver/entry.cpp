@@ -10,6 +10,7 @@
 #include "base/interrupts.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
+#include "base/support.h"
 #include "driver/input_check.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
@@ -72,6 +73,28 @@ int StandAloneOption(int argc, char** argv) {
   return -1;
 }
 
+// After a failed start-up, a hint at two slips: an option given before the
+// configuration file (kivo --check), and a configuration in another folder,
+// whose files are looked for in the current folder all the same.
+void StartUpHint(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == '-' && !FileReadable(argv[1])) {
+    std::fprintf(stderr,
+                 "kivo: %s was taken as the name of the configuration file; options come after "
+                 "it: kivo %s %s (kivo --help lists them)\n",
+                 argv[1], DefaultConfigName(argv[0]).c_str(), argv[1]);
+    return;
+  }
+  size_t slash = ConfigFileName.find_last_of('/');
+  if (slash == std::string::npos || VamFileName.empty() || FileReadable(VamFileName)) return;
+  const std::string folder = ConfigFileName.substr(0, slash);
+  if (!FileReadable(folder + "/" + VamFileName)) return;
+  std::fprintf(stderr,
+               "\nkivo: the files a configuration names are looked for in the current folder, and "
+               "%s is in %s: start kivo there (cd %s && kivo %s)\n",
+               VamFileName.c_str(), folder.c_str(), folder.c_str(),
+               ConfigFileName.substr(slash + 1).c_str());
+}
+
 }  // namespace
 
 void SetWallClock(WallClock clock) {
@@ -118,7 +141,11 @@ int KivoMain(int argc, char** argv) {
     AddRunRecordField("seed", std::to_string(TheRunOptions.seed));
   }
 
-  if (StartUp() == -1) return 1;
+  if (StartUp() == -1) {
+    std::fflush(stdout);
+    StartUpHint(argc, argv);
+    return 1;
+  }
   if (TheRunOptions.evalGiven) return EvaluateForYear(TheRunOptions.evalText, LastYear);
 
   equationCount = readDimensions();

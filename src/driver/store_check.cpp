@@ -41,6 +41,18 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   if (!config.present[8] || config.vamFile.empty()) return;
   const std::string& name = config.vamFile;
   if (!FileReadable(name)) {
+    // Started in another folder than the configuration's: its files are there.
+    const size_t slash = config.file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : config.file.substr(0, slash);
+    if (!folder.empty() && FileReadable(folder + "/" + name)) {
+      report.Error(config.file, 9, 0,
+                   "the VAM file " + Quoted(name) +
+                       " is not in the current folder, where kivo looks for the files the "
+                       "configuration names; it is in " +
+                       folder + ": start kivo there (cd " + folder + " && kivo " +
+                       config.file.substr(slash + 1) + " --check)");
+      return;
+    }
     report.Error(config.file, 9, 0,
                  "the VAM file " + Quoted(name) +
                      " does not exist; give the name of an existing file (kivo-data vam create "

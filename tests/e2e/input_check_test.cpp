@@ -1,7 +1,9 @@
 // kivo CONFIG --check on the sample model: clean as made, and each slip of a
 // user named by file and line, all of them at once, with status 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,53 @@ TEST_F(InputCheck, StrictEndsWithItsOwnStatusAfterFailureMessages) {
   KivoRun plain;
   plain.args = {"kivo.cfg"};
   EXPECT_EQ(RunKivo(dir_, plain).status, 0);
+}
+
+// Two slips of a new user: an option before the configuration, and a start in
+// another folder than the run folder. The run's own messages stand; a hint on
+// standard error says what to type instead, and nothing is written.
+TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
+  const std::string vam = File("hist.vam");
+  const std::string elsewhere = dir_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  struct Slip {
+    std::string folder;
+    std::vector<std::string> args;
+    std::string out;  // the end of standard output
+    std::string err;  // standard error
+  } slips[] = {
+      {dir_,
+       {"--check"},
+       "Cannot open --check as the configuration file.\n",
+       "kivo: --check was taken as the name of the configuration file; options come after it: "
+       "kivo kivo.cfg --check (kivo --help lists them)\n"},
+      {elsewhere,
+       {"../kivo.cfg"},
+       "Cannot open hist.vam for update.",
+       "\nkivo: the files a configuration names are looked for in the current folder, and "
+       "hist.vam is in ..: start kivo there (cd .. && kivo kivo.cfg)\n"},
+      {elsewhere,
+       {"../kivo.cfg", "--check"},
+       "../kivo.cfg:9: the VAM file \"hist.vam\" is not in the current folder, where kivo looks "
+       "for the files the configuration names; it is in ..: start kivo there (cd .. && kivo "
+       "kivo.cfg --check)\n",
+       ""},
+      // A configuration that is not there anywhere gets no hint.
+      {elsewhere, {"nosuch.cfg"}, "Cannot open nosuch.cfg as the configuration file.\n", ""},
+  };
+  for (const Slip& slip : slips) {
+    SCOPED_TRACE(slip.args[0]);
+    KivoRun run;
+    run.args = slip.args;
+    KivoResult r = RunKivo(slip.folder, run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(slip.out), std::string::npos) << r.out;
+    if (slip.args.size() == 1) {  // the run's output ends with its own message
+      EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), slip.out.size())), slip.out);
+    }
+    EXPECT_EQ(r.err, slip.err);
+  }
+  EXPECT_EQ(File("hist.vam"), vam);
 }
 
 TEST(KivoUsage, HelpAndVersionAnswerOnStandardOutput) {
