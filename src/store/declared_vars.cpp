@@ -316,6 +316,11 @@ std::vector<char> readDirectly, writtenDirectly;
 void ReadYearSpan(int16_t year) {
   Clear(&readSpan);
   readDirectly.assign(static_cast<size_t>(matcount), 0);
+  // The in-memory years hold the whole year: every record is copied from there.
+  if (const VamFile* cached = static_cast<const VamFile*>(yearCache.bank)) {
+    const int64_t at = cached->valueOffset(year, 0);
+    if (at >= 0 && yearCache.Find(cached, at, static_cast<size_t>(cached->nnpy))) return;
+  }
   const DataBank* bank;
   int64_t begin = 0, end = 0;
   bool tiled;
@@ -608,18 +613,21 @@ int ReadRecords(int16_t year) {
     } else if (rec.type == 'm') {
       if (!MatrixRowsHeld(rec)) continue;
       if (static_cast<size_t>(k) < readDirectly.size() && readDirectly[k]) continue;
-      if (const float* spanned = readSpan.Find(rec.bank, RecordOffset(rec, from), size)) {
+      const int64_t at = RecordOffset(rec, from);
+      const float* spanned = readSpan.Find(rec.bank, at, size);
+      if (!spanned) spanned = yearCache.Find(rec.bank, at, size);
+      if (spanned) {
         for (int r = 0; r < rec.rows; ++r)
           std::memcpy(rec.matrix->rowTable[r], spanned + static_cast<size_t>(r) * rec.cols,
                       sizeof(float) * rec.cols);
         continue;
       }
       std::vector<float> all(size);
-      size_t got = ReadValues(rec, RecordOffset(rec, from), all.data(), size);
-      for (size_t r = 0, at = 0; r < static_cast<size_t>(rec.rows) && at < got; ++r) {
-        size_t n = got - at < static_cast<size_t>(rec.cols) ? got - at : rec.cols;
-        std::memcpy(rec.matrix->rowTable[r], all.data() + at, sizeof(float) * n);
-        at += static_cast<size_t>(rec.cols);
+      size_t got = ReadValues(rec, at, all.data(), size);
+      for (size_t r = 0, done = 0; r < static_cast<size_t>(rec.rows) && done < got; ++r) {
+        size_t n = got - done < static_cast<size_t>(rec.cols) ? got - done : rec.cols;
+        std::memcpy(rec.matrix->rowTable[r], all.data() + done, sizeof(float) * n);
+        done += static_cast<size_t>(rec.cols);
       }
       if (got < size) {
         CountFailureMessage();
