@@ -261,7 +261,7 @@ float Vector::sum(int16_t first, int16_t last) const {
   return static_cast<float>(total);
 }
 
-int16_t Vector::position(int16_t index) const {
+int16_t Vector::checkedPosition(int16_t index) const {
   if (!elements) ArrayFatal("%s", arrays_msg::kDeletedVector);
   if (cols == 1) {
     if (index < firstRow || index > lastRow) ArrayFatal(arrays_msg::kVectorColumnIndex, index);

@@ -71,8 +71,16 @@ class Vector : public vorm {
 
  private:
   // The block position of index, or the end of the program when the Vector
-  // has no storage or the index is out of bounds.
-  int16_t position(int16_t index) const;
+  // has no storage or the index is out of bounds. Inline: the equations index
+  // element by element in every spin.
+  int16_t position(int16_t index) const {
+    const int16_t first = cols == 1 ? firstRow : firstCol;
+    const int16_t last = cols == 1 ? lastRow : lastCol;
+    if (elements && index >= first && index <= last) return static_cast<int16_t>(index - first);
+    return checkedPosition(index);
+  }
+  // position's out-of-line half, which ends the program at a bad index.
+  int16_t checkedPosition(int16_t index) const;
   // spare: the source when it is an rvalue, else null.
   void assign(const Vector& source, Vector* spare);
 };
