@@ -3,6 +3,7 @@ list(APPEND KIVO_SOURCES
   src/base/check_report.cpp
   src/base/console.cpp
   src/base/failure_count.cpp
+  src/base/fixed_text.cpp
   src/base/interrupts.cpp
   src/base/names.cpp
   src/base/offset_arrays.cpp

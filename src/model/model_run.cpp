@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure_count.h"
+#include "base/fixed_text.h"
 #include "base/interrupts.h"
 #include "base/pauses.h"
 #include "base/run_options.h"
@@ -121,6 +122,27 @@ void SpreadConsumption(int16_t t) {
 }
 
 }  // namespace
+
+int SpinLine(char* out, int spin, int seidelIterations, float pce, float pcedif, float invdif) {
+  char* end = out + kSpinLineSize;
+  char* p = PutText(out, end, "Spin Iter ", 10);
+  p = PutInt(p, end, spin, 2);
+  p = PutText(p, end, " SeidIter ", 10);
+  p = PutInt(p, end, seidelIterations, 2);
+  p = PutText(p, end, " pce = ", 7);
+  p = PutFixed(p, end, pce, 7, 1);
+  p = PutText(p, end, " pcedif = ", 10);
+  p = PutFixed(p, end, pcedif, 6, 2);
+  p = PutText(p, end, " invdif = ", 10);
+  p = PutFixed(p, end, invdif, 6, 2);
+  p = PutText(p, end, "\n", 1);
+  if (p != nullptr) return static_cast<int>(p - out);
+  // Longer than the buffer (values near the float range): the format itself.
+  int n = std::snprintf(out, kSpinLineSize,
+                        "Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n",
+                        spin, seidelIterations, pce, pcedif, invdif);
+  return n < kSpinLineSize ? n : kSpinLineSize - 1;
+}
 
 std::vector<std::string> ModelSeriesNames() {
   std::vector<std::string> names;
@@ -250,8 +272,10 @@ void YearLoop() {
       }
       float invdif = std::fabs(invtot.at(t) - oldInvtot);
       float pcedif = std::fabs(pcetot.at(t) - oldPcetot);
-      std::printf("Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n", spin, k,
-                  pcetot.at(t), pcedif, invdif);
+      char line[kSpinLineSize];
+      std::fwrite(line, 1,
+                  static_cast<size_t>(SpinLine(line, spin, k, pcetot.at(t), pcedif, invdif)),
+                  stdout);
       if (invdif < kSpinTolerance && pcedif < kSpinTolerance) {
         settled = true;
         break;

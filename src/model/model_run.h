@@ -39,6 +39,14 @@ void TrialYearLoop();
 // 'y') it prints no year numbers and leaves the VAM file untouched.
 void YearLoop();
 
+// The line a spin of the year loop prints, as the format
+// "Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n"
+// gives it, into `out` (at least kSpinLineSize bytes); returns its length.
+// Trial runs print it some hundred times each, and the format's parsing
+// would cost more than the spin's sums.
+constexpr int kSpinLineSize = 256;
+int SpinLine(char* out, int spin, int seidelIterations, float pce, float pcedif, float invdif);
+
 // The model's 29 macro series, in binding order.
 std::vector<std::string> ModelSeriesNames();
 // The model's declared variables (33 vectors, FM and AM), in declaration order.
