@@ -57,9 +57,9 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
       if (text == nullptr) return false;
       options->evalGiven = true;
       options->evalText = text;
-    } else if (std::strncmp(arg, "--", 2) == 0) {
-      // The plain program ignores further arguments; a misspelt option is
-      // ignored too, but said.
+    } else if (arg[0] == '-') {
+      // The plain program ignores further arguments; a misspelt option (also
+      // one with a single dash) is ignored too, but said.
       warnings->push_back(
           std::string(arg) +
           " is not an option of kivo and is ignored; kivo --help lists the options.");

@@ -36,11 +36,13 @@ TEST(RunOptionsTest, OtherArgumentsAreIgnoredAndMisspeltOptionsSaid) {
   RunOptions o;
   std::string error;
   std::vector<std::string> warnings;
-  EXPECT_TRUE(Parse({"kivo", "k.cfg", "ignored", "--chek"}, &o, &error, &warnings));
+  EXPECT_TRUE(Parse({"kivo", "k.cfg", "ignored", "--chek", "-check"}, &o, &error, &warnings));
   EXPECT_FALSE(o.check);
-  ASSERT_EQ(warnings.size(), 1u);
+  ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0],
             "--chek is not an option of kivo and is ignored; kivo --help lists the options.");
+  EXPECT_EQ(warnings[1],
+            "-check is not an option of kivo and is ignored; kivo --help lists the options.");
 }
 
 TEST(RunOptionsTest, BadOptionsAreNamed) {
