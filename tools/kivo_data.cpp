@@ -389,11 +389,20 @@ int BankImport(const Invocation& inv) {
   VeskBankImage bank;
   std::string err;
   if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
+  const size_t held = bank.series.size();
   if (int status = ApplyCsvFiles(inv, 1, &bank, ApplyBankCsv); status != kOk) return status;
   PendingFiles files;
   files.Add(base + ".bnk", VeskBankBytes(bank));
   files.Add(base + ".ind", VeskIndexBytes(bank));
-  return CommitFiles(&files);
+  if (int status = CommitFiles(&files); status != kOk) return status;
+  // New series are appended; said, since a misspelt name makes one too.
+  if (bank.series.size() > held) {
+    std::string names;
+    for (size_t k = held; k < bank.series.size(); ++k)
+      names += (k == held ? "" : ", ") + bank.series[k].name;
+    std::printf("bank import: %s had no series %s; added\n", base.c_str(), names.c_str());
+  }
+  return kOk;
 }
 
 int BankList(const Invocation& inv) {

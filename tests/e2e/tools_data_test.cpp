@@ -152,6 +152,22 @@ TEST_F(DataTool, BankCsvRoundTripIsExact) {
             "year  rate      gdp\n2010  0.19  1029.58\n2011  0.33        -\n2012     -     0.00\n");
 }
 
+// A series name the bank does not hold makes a new series: said, since a
+// misspelt name does the same.
+TEST_F(DataTool, BankImportNamesTheSeriesItAdds) {
+  WriteFile(dir_, "m.csv", "year,gdp\n2010,1\n");
+  ASSERT_EQ(
+      Run({"bank", "create", "hist", "--base-year", "2010", "--periods", "2", "m.csv"}).status, 0);
+  WriteFile(dir_, "n.csv", "year,gdp,gpd,rate\n2011,2,3,4\n");
+  DataToolResult r = Run({"bank", "import", "hist", "n.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "bank import: hist had no series gpd, rate; added\n");
+  r = Run({"bank", "import", "hist", "n.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Run({"bank", "export", "hist"}).out, "year,gdp,gpd,rate\r\n2010,1,,\r\n2011,2,3,4\r\n");
+}
+
 TEST_F(DataTool, MalformedInputNamesThePlaceAndLeavesTheTargetAlone) {
   WriteFile(dir_, "l.txt", kLayout);
   WriteFile(dir_, "d.csv", kData);
