@@ -317,8 +317,10 @@ int VamFile::writeHeader() {
 }
 
 int VamFile::find(const std::string& name) const {
+  // Entry names end at their zero: a name holding one matches none.
+  if (name.find('\0') != std::string::npos) return -1;
   for (int i = 0; i < nvecs; ++i) {
-    if (name == entryName(i)) return i;
+    if (std::strcmp(name.c_str(), entryName(i)) == 0) return i;
   }
   return -1;
 }
