@@ -12,5 +12,9 @@ char* PutInt(char* out, char* end, int value, int width);
 // returns the end of what was written, or null when it does not fit.
 char* PutFixed(char* out, char* end, double value, int width, int precision);
 
+// The same for a float: printf's digits without its general conversion for
+// precisions 1 to 3 (others go the double's way).
+char* PutFixed(char* out, char* end, float value, int width, int precision);
+
 // Writes the text of `n` bytes into [out, end); null when it does not fit.
 char* PutText(char* out, char* end, const char* text, std::size_t n);

@@ -18,6 +18,12 @@ std::string Fixed(double v, int width, int precision) {
   return p ? std::string(buf, p) : std::string("<null>");
 }
 
+std::string FixedFloat(float v, int width, int precision) {
+  char buf[512];
+  char* p = PutFixed(buf, buf + sizeof buf, v, width, precision);
+  return p ? std::string(buf, p) : std::string("<null>");
+}
+
 std::string Printed(double v, int width, int precision) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%*.*f", width, precision, v);
@@ -41,7 +47,24 @@ TEST(PutFixed, WritesWhatPrintfWrites) {
   }
 }
 
-// Floats of every magnitude, as the year loop prints them.
+TEST(PutFixed, AFloatAsPrintfWritesIt) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Ties of the float's value (0.125, 2.5, 0.0625) round to even.
+  const float values[] = {0.0f,     -0.0f,   0.05f,   0.25f,    0.125f,  -0.125f, 2.5f,   3.5f,
+                          0.0625f,  -0.001f, -0.004f, 9.95f,    99.995f, 999.95f, 1e-30f, 1e14f,
+                          9.99e14f, 1e15f,   3.4e38f, -3.4e38f, inf,     -inf,    nan,    -nan};
+  for (float v : values) {
+    for (int width : {0, 6, 7, 12}) {
+      for (int precision : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(Printed(v, width, precision));
+        EXPECT_EQ(FixedFloat(v, width, precision), Printed(v, width, precision));
+      }
+    }
+  }
+}
+
+// Floats of every magnitude, as the year loop prints them, by both ways.
 TEST(PutFixed, RandomFloatsAsPrintf) {
   std::mt19937 random(15);
   for (int i = 0; i < 200000; ++i) {
@@ -50,9 +73,10 @@ TEST(PutFixed, RandomFloatsAsPrintf) {
     std::memcpy(&f, &bits, sizeof f);
     // Small magnitudes too, where most values print as zeros.
     if (i % 2 == 0) f = std::ldexp(static_cast<float>(random() % 100000), -(i % 40));
-    const int precision = 1 + i % 2;
+    const int precision = 1 + i % 3;
     const std::string want = Printed(f, 7, precision);
     ASSERT_EQ(Fixed(f, 7, precision), want) << "bits " << bits;
+    ASSERT_EQ(FixedFloat(f, 7, precision), want) << "bits " << bits;
   }
 }
 
