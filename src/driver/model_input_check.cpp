@@ -337,6 +337,6 @@ void CheckForecastYear(CheckInputs& inputs, CheckReport& report) {
                    "Forecast year " + std::to_string(config.forecastYear) +
                        " is before the last data year " + std::to_string(latest) + " of " +
                        latestName + ": the run writes model values over data years (the " +
-                       "previous VAM file is kept as NAME.bak)");
+                       "previous VAM file is kept as " + config.vamFile + ".bak)");
   }
 }

@@ -54,7 +54,9 @@ TEST_F(InputCheck, EachSlipIsNamedByFileAndLine) {
       {"kivo.cfg", "2019", "2021",
        "kivo.cfg:4: Forecast year 2021 is after the last data year 2019 of pce (lastdata:2)", 1},
       {"kivo.cfg", "2019", "2017",
-       "kivo.cfg:4: warning: Forecast year 2017 is before the last data year 2019", 0},
+       "kivo.cfg:4: warning: Forecast year 2017 is before the last data year 2019 of AM: the run "
+       "writes model values over data years (the previous VAM file is kept as hist.vam.bak)\n",
+       0},
       {"kivo.cfg", "fixes", "fixs", "kivo.cfg:7: the vector fix bank \"fixs.fin\" does not exist",
        1},
       {"kivo.cfg", "(y/n);            y", "(y/n);            x",
