@@ -130,11 +130,11 @@ std::vector<double> Percents(const ComparedLine& l) {
 }
 
 int Compare(const Invocation& inv) {
-  const std::string config = inv.get("config", "kivo.cfg");
   RunOutputs base, alternative;
   std::string err;
-  if (!ReadRunOutputs(inv.args[0], config, &base, &err) ||
-      !ReadRunOutputs(inv.args[1], config, &alternative, &err))
+  if (!ReadRunOutputs(inv.args[0], inv.get("config", LastRunConfig(inv.args[0])), &base, &err) ||
+      !ReadRunOutputs(inv.args[1], inv.get("config", LastRunConfig(inv.args[1])), &alternative,
+                      &err))
     return Failure(err);
   if (inv.has("csv") && inv.has("html"))
     return UsageError(*inv.command, "give --csv or --html, not both");
@@ -325,8 +325,9 @@ const Command& CompareCommand() {
       "cumulative differences. Without options an aligned text table; --csv every\n"
       "variable and year as CSV; --html FILE a page with the base and the\n"
       "alternative charted over each other and charts of the percent differences.\n"
-      "Both folders hold a configuration of the same name (kivo.cfg unless --config\n"
-      "names another) over the same years; their files are only read.\n",
+      "Each folder is read with the configuration its kivo-run.json names (else\n"
+      "kivo.cfg) unless --config names one for both; the runs cover the same years\n"
+      "and their files are only read.\n",
       {{"config", true}, {"csv", false}, {"html", true}},
       2,
       2,

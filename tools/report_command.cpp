@@ -138,7 +138,8 @@ std::string SectorSection(const RunOutputs& run, const SectorVector& vector,
 int Report(const Invocation& inv) {
   RunOutputs run;
   std::string err;
-  if (!ReadRunOutputs(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
+  if (!ReadRunOutputs(inv.args[0], inv.get("config", LastRunConfig(inv.args[0])), &run, &err))
+    return Failure(err);
   const std::string output = inv.get("output", run.dir + "/report.html");
   if (!MayWritePage(output, "-o", &err)) return Failure(err);
   PendingFiles files;
@@ -180,8 +181,8 @@ const Command& ReportCommand() {
       "charts and tables of GDP and its components, disposable income and saving,\n"
       "the capital stock, and output, consumption, imports and prices by sector,\n"
       "with the last data year and the forecast year marked. It needs nothing\n"
-      "else to open. The run configuration is kivo.cfg in RUNDIR unless --config\n"
-      "names another; the run's files are only read.\n",
+      "else to open. The run configuration is the one RUNDIR's kivo-run.json names\n"
+      "(else kivo.cfg) unless --config names another; the run's files are only read.\n",
       {{"config", true}, {"output", true, 'o'}},
       1,
       1,

@@ -19,7 +19,8 @@ const char* YearKind(const RunOutputs& run, int year) {
 int Results(const Invocation& inv) {
   RunOutputs run;
   std::string err;
-  if (!ReadRunOutputs(inv.args[0], inv.get("config", "kivo.cfg"), &run, &err)) return Failure(err);
+  if (!ReadRunOutputs(inv.args[0], inv.get("config", LastRunConfig(inv.args[0])), &run, &err))
+    return Failure(err);
   int decimals;
   if (Decimals(inv, &decimals) != kOk) return kUsage;
   ResultGroup gdp = GdpAccounts(run);
@@ -60,8 +61,9 @@ const Command& ResultsCommand() {
       "",
       "RUNDIR [--config FILE] [--decimals N]",
       "Show GDP and its components by year for the run in RUNDIR.",
-      "\nReads the run configuration (kivo.cfg in RUNDIR unless --config names\n"
-      "another), its VAM file and macro bank; writes nothing. Each year is marked\n"
+      "\nReads the run configuration (the one RUNDIR's kivo-run.json names, else\n"
+      "kivo.cfg, unless --config names another), its VAM file and macro bank;\n"
+      "writes nothing. Each year is marked\n"
       "as data (before the forecast year), the forecast year or forecast.\n",
       {{"config", true}, {"decimals", true}},
       1,

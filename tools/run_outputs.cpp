@@ -56,6 +56,22 @@ std::vector<double> Missing(std::vector<double> v) {
 
 }  // namespace
 
+std::string LastRunConfig(const std::string& dir) {
+  std::string record, ignored;
+  if (!ReadWholeFile(dir + "/kivo-run.json", &record, &ignored)) return "kivo.cfg";
+  const std::string key = "\"configuration\": {\n    \"file\": \"";
+  size_t at = record.find(key);
+  if (at == std::string::npos) return "kivo.cfg";
+  at += key.size();
+  size_t end = record.find('"', at);
+  std::string name = end == std::string::npos ? "" : record.substr(at, end - at);
+  // A plain name in the folder; anything else (escaped, with a folder) is not taken.
+  if (name.empty() || name.find_first_of("\\/") != std::string::npos ||
+      !FileExists(dir + "/" + name))
+    return "kivo.cfg";
+  return name;
+}
+
 bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutputs* run,
                     std::string* err) {
   run->dir = dir;

@@ -45,6 +45,10 @@ struct RunOutputs {
   std::string ElementName(int count, int k) const;
 };
 
+// The configuration of the last run in `dir`: the one its run record
+// (kivo-run.json) names, when that file is in the folder, else kivo.cfg.
+std::string LastRunConfig(const std::string& dir);
+
 // Reads the run folder `dir` with its configuration `config` (relative to the
 // folder); false with *err naming the file, line and what to do.
 bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutputs* run,

@@ -365,6 +365,34 @@ namespace {
 // Headless Chromium draws the pages, that of 400 sectors too: the screenshot
 // is not blank, and the page it loaded holds every series path and axis label
 // the file holds. (How fast the pages load is measured, not tested here.)
+// A folder read without --config is read with the configuration it last ran,
+// as its run record names it: a scenario's own title and settings.
+class LastRunFolder : public SampleFolderTest {};
+
+TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
+  std::string other = File("kivo.cfg");
+  const std::string title = "Kivo sample economy, eight sectors";
+  other.replace(other.find(title), title.size(), "Other scenario");
+  WriteFile(dir_, "other.cfg", other);
+  auto firstLine = [&](const std::vector<std::string>& args) {
+    DataToolResult r = RunDataTool(dir_, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+  };
+  EXPECT_EQ(firstLine({"results", "."}).rfind(title + ", 2010-2035", 0), 0u) << "before a run";
+  KivoRun run;
+  run.args = {"other.cfg"};
+  ASSERT_EQ(RunKivo(dir_, run).status, 0);
+  EXPECT_EQ(firstLine({"results", "."}).rfind("Other scenario, 2010-2035", 0), 0u);
+  EXPECT_EQ(firstLine({"results", ".", "--config", "kivo.cfg"}).rfind(title, 0), 0u);
+  EXPECT_EQ(firstLine({"compare", ".", "."}), "Base: " + dir_ + " (Other scenario)");
+  ASSERT_EQ(RunDataTool(dir_, {"report", "."}).status, 0);
+  EXPECT_NE(File("report.html").find("Other scenario"), std::string::npos);
+  // A record naming a configuration that is not there leaves kivo.cfg.
+  std::remove((dir_ + "/other.cfg").c_str());
+  EXPECT_EQ(firstLine({"results", "."}).rfind(title, 0), 0u);
+}
+
 TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
