@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -83,6 +84,18 @@ bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutput
     if (!FileExists(run->configPath))
       *err += "; give the run folder (the folder kivo ran in) or --config FILE";
     return false;
+  }
+  // Every completed run leaves its record beside the configuration; without
+  // one the forecast years are what the stores held before any run.
+  const size_t slash = run->configPath.find_last_of('/');
+  const std::string record =
+      (slash == std::string::npos ? std::string(".") : run->configPath.substr(0, slash)) +
+      "/kivo-run.json";
+  if (!FileExists(record)) {
+    std::fprintf(stderr,
+                 "kivo-data: note: no kivo-run.json beside %s: kivo has not completed a run "
+                 "there, so the forecast years hold what the stores held before any run\n",
+                 run->configPath.c_str());
   }
   run->title = run->config.name(1);
   if (!ConfigYear(*run, 2, &run->firstYear, err) || !ConfigYear(*run, 3, &run->lastYear, err) ||

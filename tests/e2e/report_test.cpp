@@ -366,7 +366,8 @@ namespace {
 // is not blank, and the page it loaded holds every series path and axis label
 // the file holds. (How fast the pages load is measured, not tested here.)
 // A folder read without --config is read with the configuration it last ran,
-// as its run record names it: a scenario's own title and settings.
+// as its run record names it: a scenario's own title and settings. A folder
+// without a record is said to hold no run.
 class LastRunFolder : public SampleFolderTest {};
 
 TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
@@ -380,10 +381,14 @@ TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
     return r.out.substr(0, r.out.find('\n'));
   };
   EXPECT_EQ(firstLine({"results", "."}).rfind(title + ", 2010-2035", 0), 0u) << "before a run";
+  EXPECT_EQ(RunDataTool(dir_, {"results", "."}).err,
+            "kivo-data: note: no kivo-run.json beside ./kivo.cfg: kivo has not completed a run "
+            "there, so the forecast years hold what the stores held before any run\n");
   KivoRun run;
   run.args = {"other.cfg"};
   ASSERT_EQ(RunKivo(dir_, run).status, 0);
   EXPECT_EQ(firstLine({"results", "."}).rfind("Other scenario, 2010-2035", 0), 0u);
+  EXPECT_EQ(RunDataTool(dir_, {"results", "."}).err, "");
   EXPECT_EQ(firstLine({"results", ".", "--config", "kivo.cfg"}).rfind(title, 0), 0u);
   EXPECT_EQ(firstLine({"compare", ".", "."}), "Base: " + dir_ + " (Other scenario)");
   ASSERT_EQ(RunDataTool(dir_, {"report", "."}).status, 0);
