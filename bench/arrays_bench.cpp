@@ -177,4 +177,25 @@ void BM_PlainFlowsIntoTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFlowsIntoTarget);
 
+// The plain loop as one tunes it by hand: unaliased pointers and the row's
+// price taken out of the inner loop, so that -O2 vectorises it as it does the
+// blocks of eight. The fair yardstick of BM_MatrixFlowsIntoTarget.
+void FlowsRow(float* __restrict target, const float* __restrict m, const float* __restrict out,
+              float price, int n) {
+  for (int j = 0; j < n; ++j) target[j] = price * (m[j] * out[j]);
+}
+
+void BM_PlainFlowsVectorised(benchmark::State& state) {
+  const int n = kMatrixSize;
+  std::vector<float> m = PlainFilled(n * n, 0.5f);
+  std::vector<float> target(m.size());
+  std::vector<float> out = PlainFilled(n, 1), prices = PlainFilled(n, 2);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) FlowsRow(&target[i * n], &m[i * n], out.data(), prices[i], n);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainFlowsVectorised);
+
 }  // namespace
