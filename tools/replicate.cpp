@@ -123,9 +123,14 @@ bool Replicator::ReadInputs() {
     std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
     return false;
   }
+  // A store the folder's last run wrote is replicated as that run read it.
+  std::string when;
+  const std::vector<std::string> solved = SolvedStores(request_.runDir, request_.configName, &when);
   for (const std::string& name : names) {
     InputFile file{name, {}};
-    if (!ReadWholeFile(request_.runDir + "/" + name, &file.bytes, &err)) {
+    const bool fromBackup = std::find(solved.begin(), solved.end(), name) != solved.end();
+    if (!ReadWholeFile(request_.runDir + "/" + name + (fromBackup ? ".bak" : ""), &file.bytes,
+                       &err)) {
       std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
       return false;
     }
@@ -134,6 +139,17 @@ bool Replicator::ReadInputs() {
   std::vector<std::vector<uint8_t>> contents;
   for (const InputFile& input : inputs_) contents.push_back(input.bytes);
   inputsDigest_ = InputsDigest(names, contents);
+  if (!solved.empty() && request_.only == 0) {
+    std::string list, backups;
+    for (const std::string& name : solved) {
+      list += (list.empty() ? "" : ", ") + name;
+      backups += (backups.empty() ? "" : ", ") + name + ".bak";
+    }
+    std::printf(
+        "replicate: %s hold%s the results of the run of %s (kivo-run.json); each replication "
+        "starts from what that run started from, %s\n",
+        list.c_str(), solved.size() == 1 ? "s" : "", when.c_str(), backups.c_str());
+  }
   return true;
 }
 

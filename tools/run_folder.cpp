@@ -147,6 +147,59 @@ long ReplicationNumber(const std::string& name) {
   return ReplicationFolderName(k) == name ? k : 0;
 }
 
+namespace {
+
+// The text of the string field `key` after position `from` in a run record,
+// up to the next quote; empty when it is not there.
+std::string RecordString(const std::string& text, const std::string& key, size_t from = 0,
+                         size_t until = std::string::npos) {
+  const std::string start = "\"" + key + "\": \"";
+  size_t at = text.find(start, from);
+  if (at == std::string::npos || at >= until) return "";
+  at += start.size();
+  size_t end = text.find('"', at);
+  return end == std::string::npos || end > until ? "" : text.substr(at, end - at);
+}
+
+// The SHA-256 of the file state `state` ("before" or "after") on a file line.
+std::string RecordHash(const std::string& line, const std::string& state) {
+  const std::string start = "\"" + state + "\": {";
+  size_t at = line.find(start);
+  return at == std::string::npos ? "" : RecordString(line, "sha256", at);
+}
+
+std::string FileHash(const std::string& path) {
+  std::string hex;
+  uint64_t size = 0;
+  return Sha256File(path, &hex, &size) ? hex : "";
+}
+
+}  // namespace
+
+std::vector<std::string> SolvedStores(const std::string& folder, const std::string& configName,
+                                      std::string* start) {
+  std::vector<std::string> stores;
+  std::string record, ignored;
+  if (!ReadWholeFile(folder + "/kivo-run.json", &record, &ignored)) return stores;
+  size_t configuration = record.find("\"configuration\": {");
+  if (configuration == std::string::npos ||
+      RecordString(record, "file", configuration) != configName)
+    return stores;
+  *start = RecordString(record, "start");
+  for (size_t at = record.find("{\"name\": \""); at != std::string::npos;
+       at = record.find("{\"name\": \"", at + 1)) {
+    const std::string line = record.substr(at, record.find('\n', at) - at);
+    if (RecordString(line, "role") != "store") continue;
+    const std::string name = RecordString(line, "name");
+    const std::string before = RecordHash(line, "before");
+    const std::string after = RecordHash(line, "after");
+    if (name.empty() || before.empty() || after.empty() || before == after) continue;
+    if (FileHash(folder + "/" + name) == after && FileHash(folder + "/" + name + ".bak") == before)
+      stores.push_back(name);
+  }
+  return stores;
+}
+
 std::string InputsDigest(const std::vector<std::string>& names,
                          const std::vector<std::vector<uint8_t>>& contents) {
   Sha256 digest;

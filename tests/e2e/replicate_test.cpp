@@ -505,3 +505,33 @@ TEST_F(Replications, OutputsReplaceOnlyEarlierOutputsOfTheirKind) {
   }
   EXPECT_EQ(FolderContents(work), before);
 }
+
+// A run folder that has been run holds that run's results; its replications
+// start from what the run started from (its .bak copies), so they are the same
+// as those of the folder before the run.
+TEST_F(Replications, AFolderThatRanIsReplicatedFromWhatItsRunRead) {
+  const std::string ran = dir_ + "/ran";
+  fs::copy(RunDir(), ran);
+  KivoRun run;
+  run.args = {"kivo.cfg"};
+  ASSERT_EQ(RunKivo(ran, run).status, 0);
+  const std::string results = ReadFileText(ran + "/hist.vam");
+  DataToolResult r = RunDataTool(
+      dir_, {"replicate", ran, "--runs", "2", "--seed", "40", "--out", dir_ + "/from-ran"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string record = ReadFileText(ran + "/kivo-run.json");
+  const std::string start = record.substr(record.find("\"start\": \"") + 10, 20);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "replicate: hist.vam, hist.bnk hold the results of the run of " + start +
+                " (kivo-run.json); each replication starts from what that run started from, "
+                "hist.vam.bak, hist.bnk.bak");
+  ASSERT_EQ(Replicate(dir_ + "/from-inputs", {"--runs", "2", "--seed", "40"}).status, 0);
+  for (const char* rep : {"/rep-0001", "/rep-0002"}) {
+    SCOPED_TRACE(rep);
+    EXPECT_EQ(ReadFileText(dir_ + "/from-ran" + rep + "/hist.bnk"),
+              ReadFileText(dir_ + "/from-inputs" + rep + "/hist.bnk"));
+    EXPECT_EQ(ReadFileText(dir_ + "/from-ran" + rep + "/hist.vam"),
+              ReadFileText(dir_ + "/from-inputs" + rep + "/hist.vam"));
+  }
+  EXPECT_EQ(ReadFileText(ran + "/hist.vam"), results) << "the folder is only read";
+}
