@@ -25,6 +25,18 @@ int MacroFixCompile(const Invocation& inv) {
   const std::string& textPath = inv.args[0];
   const std::string base = BankBaseName(inv.get("output"));
   std::string text, err;
+  // A bank of data series under that name (the macro bank, say) is not
+  // replaced: its series are named without the ':' of a macro fix.
+  VeskBankImage existing;
+  std::string ignored;
+  if (FileExists(base + ".bnk") && ReadVeskBankImage(base, &existing, &ignored)) {
+    for (const VeskSeriesImage& s : existing.series) {
+      if (s.name.find(':') != std::string::npos) continue;
+      return Failure(base + ".bnk holds series such as " + s.name +
+                     " and is not a macro fix bank; it is left as it is: give another name to "
+                     "--output");
+    }
+  }
   if (!ReadWholeFile(textPath, &text, &err)) return Failure(err);
   std::vector<MacroFixText> fixes;
   if (!ParseMacroFixes(text, textPath, &fixes, &err)) return Failure(err);

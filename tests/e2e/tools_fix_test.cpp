@@ -126,4 +126,23 @@ TEST_F(FixTool, MacroFixesCompileListAndCompileAgainToTheSameFiles) {
             2);
 }
 
+// A macro fix bank never takes the place of a bank of data series, the macro
+// bank say, whose name was given to --output by mistake.
+TEST_F(FixTool, MacroFixesNeverReplaceADataBank) {
+  WriteFile(dir_, "macro.csv", "year,gdp,invtot\n2000,100,20\n");
+  ASSERT_EQ(
+      Run({"bank", "create", "hist", "--base-year", "2000", "--periods", "4", "macro.csv"}).status,
+      0);
+  const std::string bnk = Read("hist.bnk"), ind = Read("hist.ind");
+  WriteFile(dir_, "m.txt", "invtot m 2001 1.02\n");
+  DataToolResult r = Run({"macrofix", "compile", "m.txt", "--base-year", "2000", "--periods", "4",
+                          "--output", "hist"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "kivo-data: hist.bnk holds series such as gdp and is not a macro fix bank; it is left "
+            "as it is: give another name to --output\n");
+  EXPECT_EQ(Read("hist.bnk"), bnk);
+  EXPECT_EQ(Read("hist.ind"), ind);
+}
+
 }  // namespace
