@@ -1,6 +1,11 @@
 #include "store/declared_vars.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +287,35 @@ bool YearSpan(int16_t year, Chooses moves, std::vector<SpanPiece>* pieces, const
   return true;
 }
 
+// Reads the pieces, one after the other, from byte `offset` of the stream's
+// file with one system call (more only when the system hands over less), and
+// returns the number of bytes that arrived; the pieces are used up. The
+// stream hands its buffered writes to the system first; its position stays
+// where it was, so its later reads and writes are unaffected. Fewer calls than
+// seeking and reading through the stream, which reads ahead to its block.
+size_t ReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
+  if (f == nullptr || offset < 0 || std::fflush(f) != 0) return 0;
+  const int fd = fileno(f);
+  size_t done = 0, first = 0;
+  while (first < pieces->size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces->size() - first, IOV_MAX));
+    const ssize_t got =
+        preadv(fd, pieces->data() + first, count, static_cast<off_t>(offset) + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+    size_t left = static_cast<size_t>(got);
+    for (; first < pieces->size() && left >= (*pieces)[first].iov_len; ++first)
+      left -= (*pieces)[first].iov_len;
+    if (left > 0) {
+      iovec& part = (*pieces)[first];
+      part.iov_base = static_cast<char*>(part.iov_base) + left;
+      part.iov_len -= left;
+    }
+  }
+  return done;
+}
+
 // The span's value at byte position `a` of the file.
 float* SpanValues(YearCache* span, int64_t a) {
   return span->values.data() + (a - span->first) / 4;
@@ -292,12 +326,9 @@ float* SpanValues(YearCache* span, int64_t a) {
 bool ReadSpan(const DataBank* bank, int64_t begin, int64_t end, YearCache* span) {
   Clear(span);
   size_t n = static_cast<size_t>(end - begin) / 4;
-  FILE* f = bank->openFile();
   span->values.resize(n);
-  if (fseek(f, static_cast<long>(begin), SEEK_SET) != 0 ||
-      fread(span->values.data(), 4, n, f) != n) {
-    return false;
-  }
+  std::vector<iovec> pieces = {{span->values.data(), 4 * n}};
+  if (ReadAt(bank->openFile(), begin, &pieces) != 4 * n) return false;
   F32sFromLittleEndian(span->values.data(), n);
   span->bank = bank;
   span->first = begin;
@@ -339,24 +370,21 @@ void ReadYearSpan(int16_t year) {
   }
   readSpan.values.resize(static_cast<size_t>(end - begin) / 4);
   readSpan.first = begin;
-  // Runs of pieces (and gaps) that go through the span's values are read in
-  // one piece each: small reads would each cost a system call.
-  FILE* f = bank->openFile();
-  bool complete = fseek(f, static_cast<long>(begin), SEEK_SET) == 0;
+  // Runs of pieces (and gaps) that go through the span's values are one piece
+  // each of a single read.
+  std::vector<iovec> pieces;
   auto readValues = [&](int64_t from, int64_t to) {
-    size_t n = static_cast<size_t>(to - from) / 4;
-    complete = complete && fread(SpanValues(&readSpan, from), 4, n, f) == n;
+    if (to > from) pieces.push_back({SpanValues(&readSpan, from), static_cast<size_t>(to - from)});
   };
   int64_t pending = begin;
   for (const SpanPiece& p : readPieces) {
     if (!p.block) continue;
     readValues(pending, p.at);
-    size_t n = static_cast<size_t>(p.stop - p.at) / 4;
-    complete = complete && fread(p.block, 4, n, f) == n;
+    pieces.push_back({p.block, static_cast<size_t>(p.stop - p.at)});
     pending = p.stop;
   }
   readValues(pending, end);
-  if (!complete) {
+  if (ReadAt(bank->openFile(), begin, &pieces) != static_cast<size_t>(end - begin)) {
     Clear(&readSpan);
     return;
   }

@@ -477,6 +477,35 @@ TEST_F(LargeMatrixTest, MovesStraightToAndFromTheBlock) {
   EXPECT_EQ(w[1], -7);
 }
 
+// The year is read from the file at its offset: values the VAM file's stream
+// still holds unwritten arrive, and the stream's own position is kept.
+TEST_F(LargeMatrixTest, ReadsWhatTheStreamHoldsAndKeepsItsPosition) {
+  Vector v, w;
+  Matrix big;
+  ASSERT_EQ(declareVector(v, "v", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(big, "big", 'y', 'y'), 0);
+  ASSERT_EQ(declareVector(w, "w", 'y', 'y'), 0);
+  FILE* f = vamFiles[0].openFile();
+  uint8_t bytes[4];
+  for (auto [at, value] : {std::pair{At(0, 2001, 2), -2.0f},
+                           {At(1, 2001, 6 * 260 + 1), -3.0f},
+                           {At(3, 2001, 4), -4.0f}}) {
+    PutF32(bytes, value);
+    ASSERT_EQ(fseek(f, static_cast<long>(at), SEEK_SET), 0);
+    ASSERT_EQ(fwrite(bytes, 1, 4, f), 4u);
+  }
+  const long position = ftell(f);
+  ASSERT_EQ(readYear(2001), 0);
+  EXPECT_EQ(v[2], -2.0f);
+  EXPECT_EQ(big[7][1], -3.0f);
+  EXPECT_EQ(w[4], -4.0f);
+  EXPECT_EQ(big[7][2], FixtureValue(1, 1, 6 * 260 + 2));
+  EXPECT_EQ(ftell(f), position);
+  ASSERT_EQ(fseek(f, static_cast<long>(At(3, 2001, 4)), SEEK_SET), 0);
+  ASSERT_EQ(fread(bytes, 1, 4, f), 4u);
+  EXPECT_EQ(GetF32(bytes), -4.0f);
+}
+
 TEST_F(DeclaredTest, SeriesLengthFromTheBankStartDate) {
   Vector out;
   ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
