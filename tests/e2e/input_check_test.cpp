@@ -274,6 +274,13 @@ TEST(KivoUsage, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(r.out.rfind("kivo", 0) == 0 || r.out.rfind("Usage: kivo", 0) == 0, true) << r.out;
     EXPECT_EQ(r.out.find("Cannot open"), std::string::npos);
   }
+  // The help lists every exit status.
+  KivoRun help;
+  help.args = {"--help"};
+  const std::string text = RunKivo(dir, help).out;
+  for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
+                             "\n  130, 143  ended by SIGINT or SIGTERM"})
+    EXPECT_NE(text.find(status), std::string::npos) << status;
   // A configuration file named like an option is given with its folder.
   KivoRun run;
   run.args = {"./--help"};
