@@ -1,5 +1,6 @@
 #include "fixbank_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "file_util.h"
 #include "fix_bank_writer.h"
 #include "fix_text.h"
+#include "groups_writer.h"
 #include "store/fix_bank.h"
 #include "vam_image.h"
 
@@ -50,6 +52,30 @@ int FixVector(const VamImage& image, const std::string& vamPath, size_t fixes, s
     return -1;
   }
   return e;
+}
+
+// A group fix whose group the run folder's groups.bin (beside the VAM file)
+// does not define is compiled all the same, but said: the run skips it.
+void WarnOfUnknownGroups(const std::vector<VectorFixText>& fixes, const std::string& textPath,
+                         const std::string& vamPath) {
+  const size_t slash = vamPath.find_last_of('/');
+  const std::string groupsPath =
+      (slash == std::string::npos ? std::string() : vamPath.substr(0, slash + 1)) + "groups.bin";
+  std::vector<uint8_t> bytes;
+  std::string err;
+  std::vector<std::string> names;
+  if (!FileExists(groupsPath) || !ReadWholeFile(groupsPath, &bytes, &err) ||
+      !DecodeGroupNames(bytes, &names))
+    return;
+  for (const VectorFixText& f : fixes) {
+    if (!f.isGroup || f.group == "all") continue;
+    if (std::find(names.begin(), names.end(), f.group) != names.end()) continue;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(textPath, f.line, f.targetColumn,
+                         "the group " + f.group + " is not defined in " + groupsPath +
+                             "; the run skips this fix (kivo-data groups compile defines groups)")
+                     .c_str());
+  }
 }
 
 int FixBankCompile(const Invocation& inv) {
@@ -122,7 +148,9 @@ int FixBankCompile(const Invocation& inv) {
     }
     files.Add(vamPath, VamFileBytes(layout, image.records));
   }
-  return CommitFiles(&files);
+  if (int status = CommitFiles(&files); status != kOk) return status;
+  WarnOfUnknownGroups(fixes, textPath, vamPath);
+  return kOk;
 }
 
 int FixBankList(const Invocation& inv) {

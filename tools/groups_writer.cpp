@@ -1,5 +1,7 @@
 #include "groups_writer.h"
 
+#include <cstring>
+
 #include "store/bytes.h"
 
 std::vector<uint8_t> EncodeGroups(const std::vector<GroupDefinition>& groups) {
@@ -23,4 +25,28 @@ std::vector<uint8_t> EncodeGroups(const std::vector<GroupDefinition>& groups) {
   for (int32_t o : offsets) w.I32(o);
   w.bytes.insert(w.bytes.end(), records.bytes.begin(), records.bytes.end());
   return w.bytes;
+}
+
+bool DecodeGroupNames(const std::vector<uint8_t>& bytes, std::vector<std::string>* names) {
+  names->clear();
+  constexpr size_t kHeaderSize = 6 + 4 * kMaxGroups;
+  if (bytes.size() < kHeaderSize) return false;
+  const int count = GetI16(bytes.data());
+  if (count < 0 || count > kMaxGroups) return false;
+  for (int k = 0; k < count; ++k) {
+    const int32_t at = GetI32(bytes.data() + 6 + 4 * k);
+    if (at < static_cast<int32_t>(kHeaderSize) || static_cast<size_t>(at) + 4 > bytes.size())
+      return false;
+    const size_t length = static_cast<size_t>(GetI16(bytes.data() + at));
+    const size_t name =
+        static_cast<size_t>(at) + 4 + 2 * static_cast<size_t>(GetI16(bytes.data() + at + 2));
+    if (length < 4 || static_cast<size_t>(at) + length > bytes.size() ||
+        name >= static_cast<size_t>(at) + length)
+      return false;
+    const uint8_t* text = bytes.data() + name;
+    names->emplace_back(
+        reinterpret_cast<const char*>(text),
+        strnlen(reinterpret_cast<const char*>(text), static_cast<size_t>(at) + length - name));
+  }
+  return true;
 }

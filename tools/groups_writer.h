@@ -27,3 +27,7 @@ struct GroupDefinition {
 
 // The bytes of "groups.bin" for these groups (at most 300 of them).
 std::vector<uint8_t> EncodeGroups(const std::vector<GroupDefinition>& groups);
+
+// The names of the groups in the bytes of a "groups.bin", in order; false
+// when the bytes are not such a file (cut short, counts or offsets outside).
+bool DecodeGroupNames(const std::vector<uint8_t>& bytes, std::vector<std::string>* names);

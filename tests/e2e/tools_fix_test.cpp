@@ -126,6 +126,24 @@ TEST_F(FixTool, MacroFixesCompileListAndCompileAgainToTheSameFiles) {
             2);
 }
 
+// A group that the groups.bin beside the VAM file does not define is compiled
+// (groups may come later) but said, with the place of the fix.
+TEST_F(FixTool, AGroupThatGroupsBinLacksIsSaid) {
+  WriteFile(dir_, "f.txt", "pce goods c 2001 1\npce gods c 2001 1\npce all m 2001 1\n");
+  const std::vector<std::string> compile = {"fixbank", "compile", "f.txt", "m.vam"};
+  DataToolResult r = Run(compile);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "") << "without groups.bin";
+  WriteFile(dir_, "g.txt", "goods: 1-2\n");
+  ASSERT_EQ(Run({"groups", "compile", "g.txt"}).status, 0);
+  r = Run(compile);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kivo-data: warning: f.txt:2:5: the group gods is not defined in groups.bin; the run "
+            "skips this fix (kivo-data groups compile defines groups)\n");
+  EXPECT_FALSE(Read("f.fin").empty());
+}
+
 // A macro fix bank never takes the place of a bank of data series, the macro
 // bank say, whose name was given to --output by mistake.
 TEST_F(FixTool, MacroFixesNeverReplaceADataBank) {

@@ -82,4 +82,17 @@ TEST(GroupsWriter, RecordsFollowTheHeader) {
   EXPECT_STREQ(reinterpret_cast<const char*>(&b[1228]), "e");
 }
 
+TEST(GroupsWriter, NamesReadBackAndAFileCutShortIsNone) {
+  std::vector<uint8_t> b = EncodeGroups({{"goods", {1, 2, 3}}, {"e", {4}}});
+  std::vector<std::string> names;
+  ASSERT_TRUE(DecodeGroupNames(b, &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"goods", "e"}));
+  ASSERT_TRUE(DecodeGroupNames(EncodeGroups({}), &names));
+  EXPECT_TRUE(names.empty());
+  for (size_t cut : {size_t{1223}, size_t{1206}, size_t{100}}) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(DecodeGroupNames(std::vector<uint8_t>(b.begin(), b.begin() + cut), &names));
+  }
+}
+
 }  // namespace
