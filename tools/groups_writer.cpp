@@ -37,11 +37,12 @@ bool DecodeGroupNames(const std::vector<uint8_t>& bytes, std::vector<std::string
     const int32_t at = GetI32(bytes.data() + 6 + 4 * k);
     if (at < static_cast<int32_t>(kHeaderSize) || static_cast<size_t>(at) + 4 > bytes.size())
       return false;
-    const size_t length = static_cast<size_t>(GetI16(bytes.data() + at));
-    const size_t name =
-        static_cast<size_t>(at) + 4 + 2 * static_cast<size_t>(GetI16(bytes.data() + at + 2));
-    if (length < 4 || static_cast<size_t>(at) + length > bytes.size() ||
-        name >= static_cast<size_t>(at) + length)
+    const int16_t length16 = GetI16(bytes.data() + at);
+    const int16_t members = GetI16(bytes.data() + at + 2);
+    if (length16 < 4 || members < 0) return false;
+    const size_t length = static_cast<size_t>(length16);
+    const size_t name = static_cast<size_t>(at) + 4 + 2 * static_cast<size_t>(members);
+    if (static_cast<size_t>(at) + length > bytes.size() || name >= static_cast<size_t>(at) + length)
       return false;
     const uint8_t* text = bytes.data() + name;
     names->emplace_back(
