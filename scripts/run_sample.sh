@@ -17,6 +17,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 sources=${2:-$root/examples}
 config=${3:-kivo.cfg}
+[ -d "$build" ] || {
+  echo "run_sample: there is no build folder $build in $(pwd); run make run in the top folder of the sources first, or name the build folder" >&2
+  exit 1
+}
+[ -d "$sources" ] || {
+  echo "run_sample: there is no model folder $sources in $(pwd); name a folder of text sources such as examples" >&2
+  exit 1
+}
 build=$(cd "$build" && pwd)
 sources=$(cd "$sources" && pwd)
 kivo=$build/kivo

@@ -105,4 +105,34 @@ TEST_F(SampleRun, HistoryIsReproducedAndTheForecastGrowsPlausibly) {
   }
 }
 
+// The sample script started from the wrong folder or with a misspelt model
+// folder says which folder is missing and where it looked; nothing is made.
+TEST(SampleScript, AMissingFolderIsNamedWithWhereItWasLookedFor) {
+  const std::string dir = MakeTempDir();
+  const std::string script = std::string(KIVO_SOURCE_DIR) + "/scripts/run_sample.sh";
+  std::string build = KIVO_BIN;
+  build.erase(build.find_last_of('/'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{},
+       "run_sample: there is no build folder build in " + dir +
+           "; run make run in the top folder of the sources first, or name the build folder\n"},
+      {{build, "my-modle"},
+       "run_sample: there is no model folder my-modle in " + dir +
+           "; name a folder of text sources such as examples\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    KivoRun run;
+    run.args = c.args;
+    KivoResult r = RunProgram(script, dir, run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(std::ifstream(build + "/run-my-modle").good());
+  RemoveTree(dir);
+}
+
 }  // namespace
