@@ -274,3 +274,38 @@ void CheckFixDefinitions(CheckInputs& inputs, CheckReport& report) {
   CheckVectorFixes(inputs, report, known, groups);
   CheckMacroFixes(inputs, report, known);
 }
+
+void CheckFixYears(CheckInputs& inputs, CheckReport& report) {
+  const CheckedConfig& config = inputs.config;
+  if (!config.present[6] || config.fixBank.empty() || !inputs.vam || !config.yearsValid) return;
+  const std::string fin = config.fixBank + ".fin";
+  std::vector<uint8_t> bytes;
+  const VamFile& vam = *inputs.vam;
+  FixBank bank;
+  std::string why;
+  if (!ReadAll(fin, &bytes) || !bank.decode(bytes, vam.nvecs, vam.fileName, &why)) return;
+  for (int d = 0; d < vam.nvecs; ++d) {
+    const std::string variable = vam.entryName(d);
+    for (int i = bank.head(d); i >= 0; i = bank.fixes[static_cast<size_t>(i)].next) {
+      const Fix& f = bank.fixes[static_cast<size_t>(i)];
+      if (f.fromYear > f.toYear) continue;  // reported with the fixes
+      const std::string what = "fix " + std::to_string(i + 1) + " (" + variable + " " +
+                               (f.isGroup ? f.groupName : std::to_string(f.sector)) + " " +
+                               std::string(1, f.type ? f.type : '?') + "): its years " +
+                               std::to_string(f.fromYear) + "-" + std::to_string(f.toYear);
+      auto data = inputs.lastData.find(variable);
+      if (f.toYear < config.firstYear || f.fromYear > config.lastYear) {
+        report.Warning(fin, 0, 0,
+                       what + " are outside the run's years " + std::to_string(config.firstYear) +
+                           "-" + std::to_string(config.lastYear) + ", so it never acts");
+      } else if (config.useData == 'y' && data != inputs.lastData.end() &&
+                 f.toYear <= data->second.year) {
+        report.Warning(fin, 0, 0,
+                       what + " lie within the data years of " + variable + " (to " +
+                           std::to_string(data->second.year) +
+                           ", lastdata:" + std::to_string(data->second.line) +
+                           "), where the data stand and fixes do not act");
+      }
+    }
+  }
+}

@@ -7,3 +7,7 @@
 #include "driver/input_check.h"
 
 void CheckFixDefinitions(CheckInputs& inputs, CheckReport& report);
+// A vector fix whose years the run never applies it in: all outside the run's
+// years, or all within its vector's data years ("lastdata", with UseData y).
+// Runs after "lastdata" is read.
+void CheckFixYears(CheckInputs& inputs, CheckReport& report);

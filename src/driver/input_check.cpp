@@ -16,10 +16,10 @@ void CheckConfiguration(CheckInputs& inputs, CheckReport& report) {
 // The stores come before the text inputs: the VAM file gives the number of
 // sectors and the names that "lastdata" may give.
 const InputChecker kCheckers[] = {
-    CheckConfiguration,    CheckVamFile,       CheckMacroBank,     CheckFixBanks,
-    CheckFixDefinitions,   CheckSectorTitles,  CheckSolutionOrder, CheckConsumptionSpread,
-    CheckLastData,         CheckEquationFiles, CheckForecastYear,  CheckCoefficientFiles,
-    CheckOptimisationFile,
+    CheckConfiguration,    CheckVamFile,          CheckMacroBank,     CheckFixBanks,
+    CheckFixDefinitions,   CheckSectorTitles,     CheckSolutionOrder, CheckConsumptionSpread,
+    CheckLastData,         CheckFixYears,         CheckEquationFiles, CheckForecastYear,
+    CheckCoefficientFiles, CheckOptimisationFile,
 };
 
 std::string Plural(int n, const char* word) {

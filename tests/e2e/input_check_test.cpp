@@ -216,6 +216,27 @@ TEST_F(InputCheck, StrictEndsWithItsOwnStatusAfterFailureMessages) {
   EXPECT_EQ(RunKivo(dir_, plain).status, 0);
 }
 
+// A fix that the run never applies, in its vector's data years or outside the
+// run's years, is a warning; one whose years reach past the data is not.
+TEST_F(InputCheck, FixesInYearsTheRunNeverAppliesThemIn) {
+  WriteFile(dir_, "f.txt",
+            "pce 3 m 2015-2016 1.1 1.1\n"
+            "pce 3 m 2019-2020 1.1 1.1\n"
+            "im 2 m 2033 0.9\n");
+  ASSERT_EQ(
+      RunDataTool(dir_, {"fixbank", "compile", "f.txt", "hist.vam", "--output", "fixes"}).status,
+      0);
+  Edit("kivo.cfg", "2035", "2030");
+  KivoResult r = Check();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "fixes.fin: warning: fix 1 (pce 3 m): its years 2015-2016 lie within the data years "
+            "of pce (to 2019, lastdata:2), where the data stand and fixes do not act\n"
+            "fixes.fin: warning: fix 3 (im 2 m): its years 2033-2033 are outside the run's years "
+            "2010-2030, so it never acts\n"
+            "kivo --check: 0 errors, 2 warnings in kivo.cfg and the inputs it names.\n");
+}
+
 // Two slips of a new user: an option before the configuration, and a start in
 // another folder than the run folder. The run's own messages stand; a hint on
 // standard error says what to type instead, and nothing is written.
