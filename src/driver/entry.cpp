@@ -74,15 +74,21 @@ int StandAloneOption(int argc, char** argv) {
   return -1;
 }
 
-// After a failed start-up, a hint at two slips: an option given before the
-// configuration file (kivo --check), and a configuration in another folder,
-// whose files are looked for in the current folder all the same.
+// After a failed start-up, a hint at three slips: an option given before the
+// configuration file (kivo --check), a configuration named without its .cfg,
+// and a configuration in another folder, whose files are looked for in the
+// current folder all the same.
 void StartUpHint(int argc, char** argv) {
   if (argc > 1 && argv[1][0] == '-' && !FileReadable(argv[1])) {
     std::fprintf(stderr,
                  "kivo: %s was taken as the name of the configuration file; options come after "
                  "it: kivo %s %s (kivo --help lists them)\n",
                  argv[1], DefaultConfigName(argv[0]).c_str(), argv[1]);
+    return;
+  }
+  if (argc > 1 && !FileReadable(argv[1]) && FileReadable(std::string(argv[1]) + ".cfg")) {
+    std::fprintf(stderr, "kivo: there is no file %s, but %s.cfg is there: kivo %s.cfg\n", argv[1],
+                 argv[1], argv[1]);
     return;
   }
   size_t slash = ConfigFileName.find_last_of('/');

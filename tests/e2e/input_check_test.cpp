@@ -266,6 +266,10 @@ TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
        "for the files the configuration names; it is in ..: start kivo there (cd .. && kivo "
        "kivo.cfg --check)\n",
        ""},
+      {dir_,
+       {"kivo"},
+       "Cannot open kivo as the configuration file.\n",
+       "kivo: there is no file kivo, but kivo.cfg is there: kivo kivo.cfg\n"},
       // A configuration that is not there anywhere gets no hint.
       {elsewhere, {"nosuch.cfg"}, "Cannot open nosuch.cfg as the configuration file.\n", ""},
   };
