@@ -74,10 +74,11 @@ int StandAloneOption(int argc, char** argv) {
   return -1;
 }
 
-// After a failed start-up, a hint at three slips: an option given before the
+// After a failed start-up, a hint at four slips: an option given before the
 // configuration file (kivo --check), a configuration named without its .cfg,
-// and a configuration in another folder, whose files are looked for in the
-// current folder all the same.
+// a configuration in another folder, whose files are looked for in the
+// current folder all the same, and a start in a folder of text sources whose
+// stores have not been made.
 void StartUpHint(int argc, char** argv) {
   if (argc > 1 && argv[1][0] == '-' && !FileReadable(argv[1])) {
     std::fprintf(stderr,
@@ -89,6 +90,14 @@ void StartUpHint(int argc, char** argv) {
   if (argc > 1 && !FileReadable(argv[1]) && FileReadable(std::string(argv[1]) + ".cfg")) {
     std::fprintf(stderr, "kivo: there is no file %s, but %s.cfg is there: kivo %s.cfg\n", argv[1],
                  argv[1], argv[1]);
+    return;
+  }
+  if (!VamFileName.empty() && !FileReadable(VamFileName) && FileReadable("layout.txt")) {
+    std::fprintf(stderr,
+                 "\nkivo: %s is not here, but layout.txt is: this is a folder of text sources; "
+                 "make its stores first (scripts/run_sample.sh makes a run folder of them, or "
+                 "kivo-data vam create)\n",
+                 VamFileName.c_str());
     return;
   }
   size_t slash = ConfigFileName.find_last_of('/');

@@ -244,6 +244,11 @@ TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
   const std::string vam = File("hist.vam");
   const std::string elsewhere = dir_ + "/elsewhere";
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  // A copy of the sample's text sources, without stores.
+  const std::string sources = dir_ + "/sources";
+  ASSERT_EQ(mkdir(sources.c_str(), 0755), 0);
+  for (const char* f : {"kivo.cfg", "layout.txt"})
+    WriteFile(sources, f, ReadFileText(std::string(KIVO_SOURCE_DIR) + "/examples/" + f));
   struct Slip {
     std::string folder;
     std::vector<std::string> args;
@@ -270,6 +275,12 @@ TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
        {"kivo"},
        "Cannot open kivo as the configuration file.\n",
        "kivo: there is no file kivo, but kivo.cfg is there: kivo kivo.cfg\n"},
+      {sources,
+       {"kivo.cfg"},
+       "Cannot open hist.vam for update.",
+       "\nkivo: hist.vam is not here, but layout.txt is: this is a folder of text sources; make "
+       "its stores first (scripts/run_sample.sh makes a run folder of them, or kivo-data vam "
+       "create)\n"},
       // A configuration that is not there anywhere gets no hint.
       {elsewhere, {"nosuch.cfg"}, "Cannot open nosuch.cfg as the configuration file.\n", ""},
   };
