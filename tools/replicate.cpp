@@ -125,7 +125,7 @@ bool Replicator::ReadInputs() {
   }
   // A store the folder's last run wrote is replicated as that run read it.
   std::string when;
-  const std::vector<std::string> solved = SolvedStores(request_.runDir, request_.configName, &when);
+  const std::vector<std::string> solved = SolvedStores(request_.runDir, &when);
   for (const std::string& name : names) {
     InputFile file{name, {}};
     const bool fromBackup = std::find(solved.begin(), solved.end(), name) != solved.end();

@@ -176,15 +176,10 @@ std::string FileHash(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> SolvedStores(const std::string& folder, const std::string& configName,
-                                      std::string* start) {
+std::vector<std::string> SolvedStores(const std::string& folder, std::string* start) {
   std::vector<std::string> stores;
   std::string record, ignored;
   if (!ReadWholeFile(folder + "/kivo-run.json", &record, &ignored)) return stores;
-  size_t configuration = record.find("\"configuration\": {");
-  if (configuration == std::string::npos ||
-      RecordString(record, "file", configuration) != configName)
-    return stores;
   *start = RecordString(record, "start");
   for (size_t at = record.find("{\"name\": \""); at != std::string::npos;
        at = record.find("{\"name\": \"", at + 1)) {

@@ -37,12 +37,12 @@ bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::stri
 bool RunInputFiles(const std::string& folder, const std::string& configName,
                    const RunConfigText& config, std::vector<std::string>* files, std::string* err);
 
-// The stores of `folder` that hold the results of its last run with
-// `configName`, as its run record (kivo-run.json) shows them: each file is as
-// that run left it, changed by it, and its NAME.bak is as that run found it.
-// *start receives the run's start time. Empty without such a record.
-std::vector<std::string> SolvedStores(const std::string& folder, const std::string& configName,
-                                      std::string* start);
+// The stores of `folder` that hold the results of its last run, as its run
+// record (kivo-run.json) shows them: each file is as that run left it, changed
+// by it, and its NAME.bak is as that run found it (whatever configuration the
+// run had: the hashes tell). *start receives the run's start time. Empty
+// without such a record.
+std::vector<std::string> SolvedStores(const std::string& folder, std::string* start);
 
 // SHA-256 in hex over the input files' names, sizes and contents, in order.
 std::string InputsDigest(const std::vector<std::string>& names,
