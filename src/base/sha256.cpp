@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define KIVO_SHA_EXTENSIONS 1
+#endif
+
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -20,7 +26,69 @@ constexpr uint32_t Rotr(uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
 
+bool portableOnly = false;
+
+#ifdef KIVO_SHA_EXTENSIONS
+// Whether the processor has the SHA extensions (and the SSSE3 and SSE4.1
+// shuffles and blends the rounds need around them).
+bool HasShaExtensions() {
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA) != 0;
+  }();
+  return has;
+}
+
+// `blocks` blocks of 64 bytes by the SHA extensions: four rounds per pair of
+// sha256rnds2, the message schedule by sha256msg1 and sha256msg2. The state
+// is held as ABEF and CDGH, the order the round instruction takes.
+__attribute__((target("sha,ssse3,sse4.1"))) void ShaExtensionBlocks(uint32_t state[8],
+                                                                    const uint8_t* p,
+                                                                    size_t blocks) {
+  const __m128i bigEndian = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; blocks > 0; --blocks, p += 64) {
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    __m128i w[4];  // words 4i..4i+3 of the schedule in w[i % 4]
+    for (int i = 0; i < 16; ++i) {
+      __m128i& words = w[i % 4];
+      if (i < 4) {
+        words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)),
+                                 bigEndian);
+      } else {
+        const __m128i& back1 = w[(i + 3) % 4];
+        const __m128i& back2 = w[(i + 2) % 4];
+        const __m128i& back3 = w[(i + 1) % 4];
+        __m128i t = _mm_sha256msg1_epu32(words, back3);
+        t = _mm_add_epi32(t, _mm_alignr_epi8(back1, back2, 4));
+        words = _mm_sha256msg2_epu32(t, back1);
+      }
+      __m128i k =
+          _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * i)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(k, 0x0E));
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
 }  // namespace
+
+void Sha256UsePortableOnly(bool on) {
+  portableOnly = on;
+}
 
 Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -63,21 +131,38 @@ void Sha256::Block(const uint8_t* p) {
   state_[7] += h;
 }
 
+void Sha256::Blocks(const uint8_t* p, size_t blocks) {
+#ifdef KIVO_SHA_EXTENSIONS
+  if (!portableOnly && HasShaExtensions()) {
+    ShaExtensionBlocks(state_, p, blocks);
+    return;
+  }
+#endif
+  for (; blocks > 0; --blocks, p += 64) Block(p);
+}
+
 void Sha256::Update(const void* data, size_t size) {
+  if (size == 0) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   length_ += size;
-  while (size > 0) {
+  if (buffered_ > 0) {
     size_t take = sizeof buffer_ - buffered_;
     if (take > size) take = size;
     std::memcpy(buffer_ + buffered_, p, take);
     buffered_ += take;
     p += take;
     size -= take;
-    if (buffered_ == sizeof buffer_) {
-      Block(buffer_);
-      buffered_ = 0;
-    }
+    if (buffered_ < sizeof buffer_) return;
+    Blocks(buffer_, 1);
+    buffered_ = 0;
   }
+  // Whole blocks straight from the caller's bytes; the rest waits in the buffer.
+  const size_t whole = size / sizeof buffer_;
+  Blocks(p, whole);
+  p += whole * sizeof buffer_;
+  size -= whole * sizeof buffer_;
+  std::memcpy(buffer_, p, size);
+  buffered_ = size;
 }
 
 std::string Sha256::HexDigest() {

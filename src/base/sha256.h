@@ -14,11 +14,17 @@ class Sha256 {
 
  private:
   void Block(const uint8_t* block);
+  // `blocks` consecutive blocks, by the processor's SHA extensions when it has them.
+  void Blocks(const uint8_t* p, size_t blocks);
   uint32_t state_[8];
   uint8_t buffer_[64];
   size_t buffered_ = 0;
   uint64_t length_ = 0;  // bytes so far
 };
+
+// Tests: true makes every digest use the portable rounds, false (the
+// default) the processor's SHA extensions where there are any.
+void Sha256UsePortableOnly(bool on);
 
 // The hex digest of the file's contents and its size; false when it cannot be read.
 bool Sha256File(const std::string& path, std::string* hex, uint64_t* size);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "support/temp_dir.h"
 
@@ -35,6 +37,32 @@ TEST(Sha256, KnownDigestsWhateverThePieces) {
       if (piece == 1 && c.text.size() > 1000) continue;
       EXPECT_EQ(Digest(c.text, piece), c.want);
     }
+  }
+}
+
+// The processor's SHA extensions, where it has them, give the portable
+// rounds' digests for every length around the block and padding edges and
+// for a long text in uneven pieces.
+TEST(Sha256, ProcessorRoundsMatchThePortableOnes) {
+  std::string text;
+  uint32_t x = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    x = x * 1103515245u + 12345u;
+    text += static_cast<char>(x >> 24);
+  }
+  auto both = [](const std::string& t, size_t piece) {
+    Sha256UsePortableOnly(true);
+    std::string portable = Digest(t, piece);
+    Sha256UsePortableOnly(false);
+    return std::pair{portable, Digest(t, piece)};
+  };
+  for (size_t n = 0; n <= 200; ++n) {
+    auto [portable, fast] = both(text.substr(0, n), 1000);
+    EXPECT_EQ(fast, portable) << n << " bytes";
+  }
+  for (size_t piece : {size_t{7}, size_t{64}, size_t{100000}}) {
+    auto [portable, fast] = both(text, piece);
+    EXPECT_EQ(fast, portable) << "pieces of " << piece;
   }
 }
 
