@@ -522,7 +522,12 @@ int GroupsCompile(const Invocation& inv) {
   if (!ParseGroupList(text, inv.args[0], static_cast<int>(sectors), &groups, &err))
     return Failure(err);
   const std::string output = inv.get("output", "groups.bin");
-  if (!MayReplaceOutput(output, IsGroupsFile, "a groups file", "--output", &err))
+  // A file named groups.bin is the run's groups file, damaged or not: making it
+  // again is how a damaged one is mended.
+  const size_t slash = output.find_last_of('/');
+  const bool groupsBin = output.compare(slash == std::string::npos ? 0 : slash + 1,
+                                        std::string::npos, "groups.bin") == 0;
+  if (!groupsBin && !MayReplaceOutput(output, IsGroupsFile, "a groups file", "--output", &err))
     return Failure(err);
   PendingFiles files;
   files.Add(output, EncodeGroups(groups));

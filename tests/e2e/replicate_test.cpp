@@ -504,6 +504,10 @@ TEST_F(Replications, OutputsReplaceOnlyEarlierOutputsOfTheirKind) {
     fs::remove(work + "/new-output");
   }
   EXPECT_EQ(FolderContents(work), before);
+  // A damaged groups.bin is made again, as the run's message says to.
+  WriteFile(work, "groups.bin", "\x05");
+  EXPECT_EQ(RunDataTool(work, {"groups", "compile", "groups.txt"}).status, 0);
+  EXPECT_EQ(ReadFileText(work + "/groups.bin").size(), 1206u + 4 + 6 + 6);
 }
 
 // A run folder that has been run holds that run's results; its replications
