@@ -13,11 +13,18 @@
 //   BM_RunTransfer    readYear and writeYear of the 40 years, nothing else
 //   BM_IoFloor        the same bytes read and written with one pread and one
 //                     pwrite of each year's record: the floor of the transfer
+//   BM_ColdTransfer   each year's readYear and writeYear, then the I/O floor
+//                     of the same year, each after a sweep over 64 MB that
+//                     leaves the caches cold (colder than a year's solution
+//                     leaves them for the run's transfer); counters: the
+//                     seconds of the transfer and of the floor, without the
+//                     sweeps (the benchmark's own time includes them)
 //   BM_ProgramRun     the built kivo over the same folder, as a user runs it
 //                     (with --no-backup), under GNU time; counter: kivo's
 //                     peak resident memory
 //
-// Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor.
+// Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor, and the
+// two counters of ColdTransfer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -119,6 +127,46 @@ void BM_IoFloor(benchmark::State& state) {
   close(fd);
 }
 
+// Touches every cache line of 64 MB, twice the last-level cache.
+void CoolCaches(std::vector<char>* other) {
+  for (size_t i = 0; i < other->size(); i += 64) ++(*other)[i];
+  benchmark::DoNotOptimize(other->data());
+  benchmark::ClobberMemory();
+}
+
+void BM_ColdTransfer(benchmark::State& state) {
+  QuietOutput quiet;
+  RunFolder& folder = Loaded(state);
+  VamFile& vam = vamFiles[0];
+  std::fflush(vam.openFile());
+  const int fd = open((folder.dir() + "/hist.vam").c_str(), O_RDWR);
+  const size_t bytes = 4 * static_cast<size_t>(vam.nnpy);
+  std::vector<char> record(bytes), other(64 << 20);
+  using Clock = std::chrono::steady_clock;
+  double transfer = 0, floor = 0;
+  for (auto _ : state) {
+    for (int16_t year = folder.first; year <= folder.last; ++year) {
+      CoolCaches(&other);
+      const Clock::time_point t0 = Clock::now();
+      readYear(year);
+      writeYear(year);
+      transfer += std::chrono::duration<double>(Clock::now() - t0).count();
+      CoolCaches(&other);
+      const Clock::time_point t1 = Clock::now();
+      const off_t at = static_cast<off_t>(vam.valueOffset(year, 0));
+      if (pread(fd, record.data(), bytes, at) != static_cast<ssize_t>(bytes) ||
+          pwrite(fd, record.data(), bytes, at) != static_cast<ssize_t>(bytes)) {
+        state.SkipWithError("read or write failed");
+      }
+      floor += std::chrono::duration<double>(Clock::now() - t1).count();
+    }
+  }
+  close(fd);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["transfer_s"] = transfer / n;
+  state.counters["floor_s"] = floor / n;
+}
+
 // The peak of a child started from this process would include this
 // process's own peak (Linux hands the memory high-water mark on across fork
 // and exec), so GNU time, a small process, starts kivo and reports its peak.
@@ -172,6 +220,7 @@ BENCHMARK(BM_WholeRun)->Apply(Sizes);
 BENCHMARK(BM_LuYardstick)->Apply(Sizes);
 BENCHMARK(BM_RunTransfer)->Apply(Sizes);
 BENCHMARK(BM_IoFloor)->Apply(Sizes);
+BENCHMARK(BM_ColdTransfer)->Apply(Sizes);
 BENCHMARK(BM_ProgramRun)->Apply(Sizes);
 
 }  // namespace
