@@ -27,6 +27,10 @@ void CatchRunInterrupts() {
   action.sa_flags = SA_RESTART;  // a write in progress goes on
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A reader of standard output that goes away (kivo | head, or quitting a
+  // pager) ends the run as an interrupt does, between years with the macro
+  // series stored; the output written after it is lost.
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 int PendingInterrupt() {

@@ -1,12 +1,12 @@
-// SIGINT and SIGTERM during a model run. Outside a key wait the handler only
-// notes the signal; the year loop looks at it between years, so a year is
-// either written whole or not started, and the run then ends with status
-// 128 + the signal (130, 143). During a key wait at a terminal, where nothing
-// is being written, the terminal's mode is restored and the signal ends the
-// program at once, as it would without a handler.
+// SIGINT, SIGTERM and SIGPIPE (standard output's reader gone) during a model
+// run. Outside a key wait the handler only notes the signal; the year loop
+// looks at it between years, so a year is either written whole or not
+// started, and the run then ends with status 128 + the signal (130, 143, 141). During a key wait at
+// a terminal, where nothing is being written, the terminal's mode is restored and the signal ends
+// the program at once, as it would without a handler.
 #pragma once
 
-// Installs the handlers for SIGINT and SIGTERM.
+// Installs the handlers for SIGINT, SIGTERM and SIGPIPE.
 void CatchRunInterrupts();
 
 // The signal noted since the handlers were installed, or 0.

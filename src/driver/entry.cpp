@@ -58,7 +58,8 @@ const char kUsage[] =
     "  3  heart.dim or heart.dat missing\n"
     "  4  heart.dat malformed\n"
     "  5  a --strict run completed but printed failure messages\n"
-    "  130, 143  ended by SIGINT or SIGTERM (a year being written completes first)\n";
+    "  130, 143  ended by SIGINT or SIGTERM (a year being written completes first)\n"
+    "  141  the same for SIGPIPE: the reader of standard output went away\n";
 
 // The options that stand alone before any configuration file; -1 when argv[1] is none.
 int StandAloneOption(int argc, char** argv) {

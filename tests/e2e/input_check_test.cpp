@@ -314,8 +314,9 @@ TEST(KivoUsage, HelpAndVersionAnswerOnStandardOutput) {
   KivoRun help;
   help.args = {"--help"};
   const std::string text = RunKivo(dir, help).out;
-  for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
-                             "\n  130, 143  ended by SIGINT or SIGTERM"})
+  for (const char* status :
+       {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  ",
+        "\n  130, 143  ended by SIGINT or SIGTERM", "\n  141  the same for SIGPIPE"})
     EXPECT_NE(text.find(status), std::string::npos) << status;
   // A configuration file named like an option is given with its folder.
   KivoRun run;

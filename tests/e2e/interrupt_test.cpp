@@ -16,7 +16,9 @@
 
 #include "bank_image.h"
 #include "e2e/model_fixture.h"
+#include "support/data_tool_run.h"
 #include "support/kivo_run.h"
+#include "support/sample_folder.h"
 
 namespace {
 
@@ -115,6 +117,61 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
   }
   // Moments fall inside the run, even on a loaded machine.
   EXPECT_GE(between, 3);
+}
+
+// The years of a `vam show` or `bank show` table whose value is given: not
+// missing ("-") and not 0.
+std::vector<std::string> YearsWithValues(const std::string& table) {
+  std::vector<std::string> years;
+  size_t at = table.find('\n');
+  while (at != std::string::npos && at + 1 < table.size()) {
+    size_t end = table.find('\n', at + 1);
+    std::string line = table.substr(at + 1, end - at - 1);
+    std::string value = line.substr(line.find_last_of(' ') + 1);
+    if (value != "-" && value != "0") years.push_back(line.substr(0, 4));
+    at = end;
+  }
+  return years;
+}
+
+int RunWithoutAReader(void* arg) {
+  int* pipeEnds = static_cast<int*>(arg);
+  close(pipeEnds[0]);
+  dup2(pipeEnds[1], 1);
+  close(pipeEnds[1]);
+  execl(KIVO_BIN, KIVO_BIN, "kivo.cfg", static_cast<char*>(nullptr));
+  return 127;
+}
+
+// Standard output's reader gone (kivo | head) during a run that writes to the
+// console: the run ends between years as an interrupt does, and the macro
+// bank holds the series of every year the VAM file holds.
+TEST(Interrupt, AReaderThatGoesAwayEndsTheRunBetweenYears) {
+  const std::string dir = MakeTempDir();
+  std::string err;
+  ASSERT_TRUE(MakeSampleFolder(dir, &err)) << err;
+  // A fix whose expression names an unknown series prints at the console
+  // from 2025 on, each time flushing standard output first.
+  WriteFile(dir, "f.txt", "pce 3 e 2025-2035 - - - - - - - - - - - \"pce3 * nosuch\"\n");
+  ASSERT_EQ(
+      RunDataTool(dir, {"fixbank", "compile", "f.txt", "hist.vam", "--output", "fixes"}).status, 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t pid = StartDetached(dir, RunWithoutAReader, pipeEnds);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  const std::vector<std::string> solved =
+      YearsWithValues(RunDataTool(dir, {"vam", "show", "hist.vam", "out:1", "--from", "2020"}).out);
+  const std::vector<std::string> stored =
+      YearsWithValues(RunDataTool(dir, {"bank", "show", "hist", "gdp", "--from", "2020"}).out);
+  ASSERT_FALSE(solved.empty());
+  EXPECT_LT(solved.size(), 16u) << "the run stopped before its last year";
+  EXPECT_EQ(stored, solved);
+  RemoveTree(dir);
 }
 
 }  // namespace
