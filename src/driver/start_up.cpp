@@ -84,10 +84,16 @@ int StartUp() {
   // A named bank that cannot be used ends the run here: every year would be
   // solved with the macro series missing and written over the VAM file's data.
   if (MacroBank.open(MacroBankName) != 0 || !MacroBank.isOpen()) {
+    // The bank is named without its extension: hist for hist.bnk and hist.ind.
+    const size_t n = MacroBankName.size();
+    const bool extension = n > 4 && (MacroBankName.compare(n - 4, 4, ".bnk") == 0 ||
+                                     MacroBankName.compare(n - 4, 4, ".ind") == 0);
+    const std::string without =
+        extension ? " (without .bnk: " + MacroBankName.substr(0, n - 4) + ")" : "";
     std::printf(
         "\nCannot open the macro bank %s (line 10 of %s); the run stops before any year is read"
-        " or written.\nCorrect the name, or give none to run without macro series.\n",
-        MacroBankName.c_str(), ConfigFileName.c_str());
+        " or written.\nCorrect the name%s, or give none to run without macro series.\n",
+        MacroBankName.c_str(), ConfigFileName.c_str(), without.c_str());
     return -1;
   }
   BankStartDate = VeskDate(MacroBank.getBaseYear(), 1, 1);

@@ -35,6 +35,10 @@ TEST(UnusableInputsTest, StopBeforeAnyYearIsWritten) {
       {"misspelt macro bank", "macr0", "", "",
        "\nCannot open the macro bank macr0 (line 10 of run.cfg); the run stops before any year is"
        " read or written.\nCorrect the name, or give none to run without macro series.\n"},
+      {"bank named with its extension", "macro.bnk", "", "",
+       "\nCannot open the macro bank macro.bnk (line 10 of run.cfg); the run stops before any year"
+       " is read or written.\nCorrect the name (without .bnk: macro), or give none to run without"
+       " macro series.\n"},
       {"bank without its index", "macro", "macro.ind", "",
        "\nCannot open the macro bank macro (line 10 of run.cfg); the run stops before any year is"
        " read or written.\nCorrect the name, or give none to run without macro series.\n"},
