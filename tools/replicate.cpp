@@ -125,7 +125,8 @@ bool Replicator::ReadInputs() {
   }
   // A store the folder's last run wrote is replicated as that run read it.
   std::string when;
-  const std::vector<std::string> solved = SolvedStores(request_.runDir, &when);
+  std::vector<std::string> unrecoverable;
+  const std::vector<std::string> solved = SolvedStores(request_.runDir, &when, &unrecoverable);
   for (const std::string& name : names) {
     InputFile file{name, {}};
     const bool fromBackup = std::find(solved.begin(), solved.end(), name) != solved.end();
@@ -149,6 +150,14 @@ bool Replicator::ReadInputs() {
         "replicate: %s hold%s the results of the run of %s (kivo-run.json); each replication "
         "starts from what that run started from, %s\n",
         list.c_str(), solved.size() == 1 ? "s" : "", when.c_str(), backups.c_str());
+  }
+  if (!unrecoverable.empty() && request_.only == 0) {
+    std::string list;
+    for (const std::string& name : unrecoverable) list += (list.empty() ? "" : ", ") + name;
+    std::printf(
+        "replicate: %s hold%s the results of the run of %s (kivo-run.json) and no .bak of what "
+        "that run started from; the replications start from those results\n",
+        list.c_str(), unrecoverable.size() == 1 ? "s" : "", when.c_str());
   }
   return true;
 }

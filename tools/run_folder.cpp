@@ -176,8 +176,10 @@ std::string FileHash(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> SolvedStores(const std::string& folder, std::string* start) {
+std::vector<std::string> SolvedStores(const std::string& folder, std::string* start,
+                                      std::vector<std::string>* withoutBackup) {
   std::vector<std::string> stores;
+  withoutBackup->clear();
   std::string record, ignored;
   if (!ReadWholeFile(folder + "/kivo-run.json", &record, &ignored)) return stores;
   *start = RecordString(record, "start");
@@ -189,8 +191,12 @@ std::vector<std::string> SolvedStores(const std::string& folder, std::string* st
     const std::string before = RecordHash(line, "before");
     const std::string after = RecordHash(line, "after");
     if (name.empty() || before.empty() || after.empty() || before == after) continue;
-    if (FileHash(folder + "/" + name) == after && FileHash(folder + "/" + name + ".bak") == before)
+    if (FileHash(folder + "/" + name) != after) continue;
+    if (FileHash(folder + "/" + name + ".bak") == before) {
       stores.push_back(name);
+    } else {
+      withoutBackup->push_back(name);
+    }
   }
   return stores;
 }

@@ -41,8 +41,10 @@ bool RunInputFiles(const std::string& folder, const std::string& configName,
 // record (kivo-run.json) shows them: each file is as that run left it, changed
 // by it, and its NAME.bak is as that run found it (whatever configuration the
 // run had: the hashes tell). *start receives the run's start time. Empty
-// without such a record.
-std::vector<std::string> SolvedStores(const std::string& folder, std::string* start);
+// without such a record. *withoutBackup receives the stores that hold such
+// results but have no NAME.bak of what the run found (a run with --no-backup).
+std::vector<std::string> SolvedStores(const std::string& folder, std::string* start,
+                                      std::vector<std::string>* withoutBackup);
 
 // SHA-256 in hex over the input files' names, sizes and contents, in order.
 std::string InputsDigest(const std::vector<std::string>& names,

@@ -538,4 +538,17 @@ TEST_F(Replications, AFolderThatRanIsReplicatedFromWhatItsRunRead) {
               ReadFileText(dir_ + "/from-inputs" + rep + "/hist.vam"));
   }
   EXPECT_EQ(ReadFileText(ran + "/hist.vam"), results) << "the folder is only read";
+  // A run without backups leaves nothing to start from but its results: said.
+  const std::string unsaved = dir_ + "/unsaved";
+  fs::copy(RunDir(), unsaved);
+  run.args = {"kivo.cfg", "--no-backup"};
+  ASSERT_EQ(RunKivo(unsaved, run).status, 0);
+  const std::string unsavedRecord = ReadFileText(unsaved + "/kivo-run.json");
+  r = RunDataTool(dir_, {"replicate", unsaved, "--runs", "1", "--out", dir_ + "/from-unsaved"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "replicate: hist.vam, hist.bnk hold the results of the run of " +
+                unsavedRecord.substr(unsavedRecord.find("\"start\": \"") + 10, 20) +
+                " (kivo-run.json) and no .bak of what that run started from; the replications "
+                "start from those results");
 }
