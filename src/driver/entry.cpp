@@ -1,5 +1,7 @@
 #include "driver/entry.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -75,8 +77,9 @@ int StandAloneOption(int argc, char** argv) {
   return -1;
 }
 
-// After a failed start-up, a hint at four slips: an option given before the
-// configuration file (kivo --check), a configuration named without its .cfg,
+// After a failed start-up, a hint at five slips: an option given before the
+// configuration file (kivo --check), a run folder given instead of its
+// configuration, a configuration named without its .cfg,
 // a configuration in another folder, whose files are looked for in the
 // current folder all the same, and a start in a folder of text sources whose
 // stores have not been made.
@@ -86,6 +89,14 @@ void StartUpHint(int argc, char** argv) {
                  "kivo: %s was taken as the name of the configuration file; options come after "
                  "it: kivo %s %s (kivo --help lists them)\n",
                  argv[1], DefaultConfigName(argv[0]).c_str(), argv[1]);
+    return;
+  }
+  struct stat st;
+  if (argc > 1 && stat(argv[1], &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr,
+                 "kivo: %s is a folder; kivo starts in the run folder and takes its "
+                 "configuration file: cd %s && kivo %s\n",
+                 argv[1], argv[1], DefaultConfigName(argv[0]).c_str());
     return;
   }
   if (argc > 1 && !FileReadable(argv[1]) && FileReadable(std::string(argv[1]) + ".cfg")) {

@@ -281,6 +281,11 @@ TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
        "\nkivo: hist.vam is not here, but layout.txt is: this is a folder of text sources; make "
        "its stores first (scripts/run_sample.sh makes a run folder of them, or kivo-data vam "
        "create)\n"},
+      {elsewhere,
+       {".."},
+       "Cannot open .. as the configuration file.\n",
+       "kivo: .. is a folder; kivo starts in the run folder and takes its configuration file: cd "
+       ".. && kivo kivo.cfg\n"},
       // A configuration that is not there anywhere gets no hint.
       {elsewhere, {"nosuch.cfg"}, "Cannot open nosuch.cfg as the configuration file.\n", ""},
   };
