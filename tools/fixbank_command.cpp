@@ -78,6 +78,23 @@ void WarnOfUnknownGroups(const std::vector<VectorFixText>& fixes, const std::str
   }
 }
 
+// Option letters the run does not know, or s where it does nothing (a fix on
+// one sector), are compiled all the same, but said.
+void WarnOfIdleOptions(const std::vector<VectorFixText>& fixes, const std::string& textPath) {
+  for (const VectorFixText& f : fixes) {
+    std::string idle;
+    for (char c : f.options)
+      if (c != 's' || !f.isGroup) idle += c;
+    if (idle.empty()) continue;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(textPath, f.line, 1,
+                         "options=" + f.options + ": " + idle +
+                             " does nothing; the one option is s, on a group fix (each member "
+                             "instead of the group's total)")
+                     .c_str());
+  }
+}
+
 int FixBankCompile(const Invocation& inv) {
   const std::string& textPath = inv.args[0];
   const std::string vamPath = VamPath(inv.args[1]);
@@ -150,6 +167,7 @@ int FixBankCompile(const Invocation& inv) {
   }
   if (int status = CommitFiles(&files); status != kOk) return status;
   WarnOfUnknownGroups(fixes, textPath, vamPath);
+  WarnOfIdleOptions(fixes, textPath);
   return kOk;
 }
 

@@ -142,6 +142,17 @@ TEST_F(FixTool, AGroupThatGroupsBinLacksIsSaid) {
             "kivo-data: warning: f.txt:2:5: the group gods is not defined in groups.bin; the run "
             "skips this fix (kivo-data groups compile defines groups)\n");
   EXPECT_FALSE(Read("f.fin").empty());
+  // An option that does nothing: a capital S, s on one sector.
+  WriteFile(dir_, "f.txt",
+            "pce goods c 2001 1 options=s\npce goods c 2001 1 options=S\n"
+            "pce 2 w 2001 1 options=s\n");
+  r = Run(compile);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kivo-data: warning: f.txt:2:1: options=S: S does nothing; the one option is s, on a "
+            "group fix (each member instead of the group's total)\n"
+            "kivo-data: warning: f.txt:3:1: options=s: s does nothing; the one option is s, on a "
+            "group fix (each member instead of the group's total)\n");
 }
 
 // A macro fix bank never takes the place of a bank of data series, the macro
