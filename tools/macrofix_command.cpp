@@ -1,6 +1,8 @@
 #include "macrofix_command.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bank_image.h"
@@ -11,6 +13,9 @@
 #include "store/mac_fix_bank.h"
 
 namespace {
+
+// The types the run applies to a macro series.
+constexpr char kMacroFixTypes[] = "cmgioskehfntwr";
 
 int MacroFixCompile(const Invocation& inv) {
   const Command& c = *inv.command;
@@ -72,7 +77,17 @@ int MacroFixCompile(const Invocation& inv) {
   PendingFiles files;
   files.Add(base + ".bnk", MacroFixBankBytes(bank));
   files.Add(base + ".ind", MacroFixIndexBytes(bank));
-  return CommitFiles(&files);
+  if (int status = CommitFiles(&files); status != kOk) return status;
+  // A type the run does not know is kept, but the run passes over it.
+  for (const MacroFixText& f : fixes) {
+    if (std::string_view(kMacroFixTypes).find(f.type) != std::string_view::npos) continue;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(textPath, f.line, static_cast<int>(f.series.size()) + 2,
+                         std::string("type ") + f.type + " is not a macro fix type (" +
+                             kMacroFixTypes + "); the run passes over this fix")
+                     .c_str());
+  }
+  return kOk;
 }
 
 int MacroFixList(const Invocation& inv) {

@@ -234,6 +234,13 @@ void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames&
     }
     std::string s = full.substr(0, colon);
     char type = full[colon + 1];
+    static const std::string kTypes = "cmgioskehfntwr";  // the types the run applies
+    if (kTypes.find(type) == std::string::npos) {
+      report.Warning(name + ".ind", 0, 0,
+                     what + "type " + std::string(1, type) + " is not a macro fix type (" + kTypes +
+                         "), so the run passes over it");
+      continue;
+    }
     if (!series.count(s)) {
       report.Warning(name + ".ind", 0, 0,
                      what + "the macro bank " + config.macroBank + " has no series " + s +

@@ -179,7 +179,7 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
   CompileFixes(m,
                "pce nosuch c 2002 1\npce wide m 2002 2\npce 1 e 2002 1 \"pce1 * zzz\"\n"
                "pce 2 f 2002 1 \"pce2 *\"\npce 3 m 2002-2003 2 -\n",
-               "nosuch m 2002 2\n");
+               "nosuch m 2002 2\ngdp x 2002 1\n");
   KivoResult r = RunWith(m, {"--check"});
   EXPECT_EQ(r.status, 1);
   for (const char* line :
@@ -193,7 +193,9 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
         "fixes.fin: warning: fix 5 (pce 3 m): its value of 2003 is missing, and type m uses it as "
         "the number -0.000001\n",
         "mfix.ind: warning: macro fix 1 (nosuch:m): the macro bank macro has no series nosuch, so "
-        "the fix is left out\n"}) {
+        "the fix is left out\n",
+        "mfix.ind: warning: macro fix 2 (gdp:x): type x is not a macro fix type (cmgioskehfntwr), "
+        "so the run passes over it\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
   }
 }

@@ -155,6 +155,17 @@ TEST_F(FixTool, AGroupThatGroupsBinLacksIsSaid) {
             "group fix (each member instead of the group's total)\n");
 }
 
+// A macro fix type the run does not know is compiled, but said.
+TEST_F(FixTool, AnUnknownMacroFixTypeIsSaid) {
+  WriteFile(dir_, "m.txt", "invtot m 2001 1.02\ngdp x 2001 5\n");
+  DataToolResult r = Run(
+      {"macrofix", "compile", "m.txt", "--base-year", "2000", "--periods", "4", "--output", "mf"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kivo-data: warning: m.txt:2:5: type x is not a macro fix type (cmgioskehfntwr); the "
+            "run passes over this fix\n");
+}
+
 // A macro fix bank never takes the place of a bank of data series, the macro
 // bank say, whose name was given to --output by mistake.
 TEST_F(FixTool, MacroFixesNeverReplaceADataBank) {
