@@ -114,6 +114,20 @@ class RunFolder {
     importEquations = imports_;
   }
 
+  // Puts every file of the folder back as generated and removes the files a
+  // run added (its run record), as a user's first run finds the folder; for
+  // runs of the built kivo, which also write the macro bank. Not while the
+  // folder is loaded in this process: the stores are replaced under it.
+  void RestoreAllFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (!files_.count(entry.path().filename().string())) std::filesystem::remove(entry.path());
+    }
+    for (const auto& [name, bytes] : files_) {
+      std::ofstream(dir_ + "/" + name, std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+
   const std::string& dir() const { return dir_; }
   int16_t first = 2000, last = 0, forecast = 0;
 
@@ -136,6 +150,11 @@ class RunFolder {
       std::abort();
     }
     generated_ = FileBytes();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files_[entry.path().filename().string()] =
+          std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
   }
 
   std::vector<char> FileBytes() const {
@@ -145,5 +164,6 @@ class RunFolder {
 
   std::string dir_;
   std::vector<char> generated_, vam_;
+  std::map<std::string, std::vector<char>> files_;  // the generated folder
   Equation pce_, imports_;
 };

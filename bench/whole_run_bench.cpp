@@ -20,8 +20,9 @@
 //                     seconds of the transfer and of the floor, without the
 //                     sweeps (the benchmark's own time includes them)
 //   BM_ProgramRun     the built kivo over the same folder, as a user runs it
-//                     (with --no-backup), under GNU time; counter: kivo's
-//                     peak resident memory
+//                     first (with --no-backup): every file as generated, the
+//                     macro bank too, and no run record; under GNU time;
+//                     counter: kivo's peak resident memory
 //
 // Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor, and the
 // two counters of ColdTransfer.
@@ -190,7 +191,7 @@ void BM_ProgramRun(benchmark::State& state) {
   long peakKb = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    folder.Restore(folder.first, folder.last);
+    folder.RestoreAllFiles();
     state.ResumeTiming();
     pid_t pid;
     int status = 0;
