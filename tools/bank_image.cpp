@@ -112,7 +112,11 @@ bool ApplyBankCsv(const std::vector<CsvRecord>& records, std::string_view fileNa
     return false;
   }
   const CsvRecord& header = records[0];
-  if (header.fields[0].text != "year") return fail(header.fields[0], "the header begins year");
+  if (header.fields[0].text != "year")
+    return fail(header.fields[0], header.fields[0].text.find(';') != std::string::npos
+                                      ? "the header begins year, its fields separated by commas, "
+                                        "not semicolons"
+                                      : "the header begins year");
   if (image->periods <= 0) return fail(header.fields[0], "the bank holds no observations");
   VeskBankImage next = *image;
   std::vector<int> column;  // series number of each value column

@@ -231,7 +231,9 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
   for (size_t k = 0; k < 3; ++k) {
     if (header.fields.size() <= k || header.fields[k].text != kKeys[k]) {
       const CsvField& f = header.fields[k < header.fields.size() ? k : header.fields.size() - 1];
-      return fail(f, "the header begins name,year,row");
+      return fail(f, f.text.find(';') != std::string::npos
+                         ? "the header begins name,year,row, separated by commas, not semicolons"
+                         : "the header begins name,year,row");
     }
   }
   for (size_t k = 3; k < header.fields.size(); ++k)

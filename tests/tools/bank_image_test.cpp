@@ -64,6 +64,8 @@ TEST(BankImage, MalformedCsvNamesThePlaceAndChangesNothing) {
     const char* err;
   } cases[] = {
       {"yr,gdp\n", "m.csv:1:1: the header begins year"},
+      {"year;gdp\n2010;5\n",
+       "m.csv:1:1: the header begins year, its fields separated by commas, not semicolons"},
       {"year,gdp,gdp\n", "m.csv:1:10: the series gdp appears twice"},
       {"year,\"g p\"\n",
        "m.csv:1:6: a series name has 1 to 31 characters without blanks, commas or quotes"},

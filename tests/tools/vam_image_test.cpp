@@ -97,6 +97,8 @@ TEST(VamImage, MalformedCsvNamesThePlaceAndChangesNothing) {
     const char* err;
   } cases[] = {
       {"name,yr,row,1\n", "d.csv:1:6: the header begins name,year,row"},
+      {"name;year;row;1\n",
+       "d.csv:1:1: the header begins name,year,row, separated by commas, not semicolons"},
       {"name,year,row,1,3\n", "d.csv:1:17: expected the column number 2"},
       {"name,year,row,1,2,3\nout,2000,,1,2,x\n", "d.csv:2:15: expected a number"},
       {"name,year,row,1,2,3\nout,2000,,1,2,-1e39\n",
