@@ -119,7 +119,8 @@ TEST(VamImage, MalformedCsvNamesThePlaceAndChangesNothing) {
       {"name,year,row,1,2,3\nout,2000,,1,2,3\nout,2000,,4,5,6\n",
        "d.csv:3:1: these values were given before, on line 2"},
       {"name,year,row,1,2,3\nout,2000,,1,2,3,9\n",
-       "d.csv:2:17: more fields than the header has columns"},
+       "d.csv:2:17: more fields than the header has columns (numbers take a decimal point, not a "
+       "comma)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
