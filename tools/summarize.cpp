@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "bank_image.h"
@@ -232,6 +233,12 @@ int ReadBaseline(const std::string& where, ReplicationValues* values, std::strin
       ResolveColumns(values->specs, run, &columns, err) != 0) {
     *err = "the baseline " + where + ": " + *err;
     return 1;
+  }
+  if (!FileExists(folder + "/kivo-run.json")) {
+    std::fprintf(stderr,
+                 "kivo-data: note: the baseline %s has no kivo-run.json: kivo has not completed a "
+                 "run there, so its forecast years hold what the stores held before any run\n",
+                 where.c_str());
   }
   values->baseline.clear();
   for (const ColumnSource& c : columns) {

@@ -306,6 +306,13 @@ TEST_F(Replications, BaselineRunBesideTheSpread) {
             std::string::npos)
       << csv;
   EXPECT_NE(ReadFileText(dir_ + "/s.html").find("baseline run"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  // A baseline folder where kivo never ran is read, and said to be one.
+  r = RunDataTool(dir_, {"summarize", out, "--series", "gdp", "--baseline", RunDir()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "kivo-data: note: the baseline " + RunDir() +
+                       " has no kivo-run.json: kivo has not completed a run there, so its forecast "
+                       "years hold what the stores held before any run\n");
   r = RunDataTool(dir_, {"summarize", out, "--baseline", dir_ + "/nothing/kivo.cfg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the baseline " + dir_ + "/nothing/kivo.cfg: cannot open"),
