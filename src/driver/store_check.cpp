@@ -53,10 +53,17 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
                        config.file.substr(slash + 1) + " --check)");
       return;
     }
+    // A folder of text sources whose stores have not been made.
+    const std::string sources =
+        FileReadable("layout.txt")
+            ? "; this is a folder of text sources (layout.txt): scripts/run_sample.sh makes a run "
+              "folder of them"
+            : "";
     report.Error(config.file, 9, 0,
                  "the VAM file " + Quoted(name) +
                      " does not exist; give the name of an existing file (kivo-data vam create "
-                     "makes one)");
+                     "makes one)" +
+                     sources);
     return;
   }
   inputs.vam.reset(new VamFile);

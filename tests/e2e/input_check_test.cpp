@@ -286,6 +286,12 @@ TEST_F(InputCheck, AnOptionFirstOrAnotherFolderIsNamedWithWhatToType) {
        "Cannot open .. as the configuration file.\n",
        "kivo: .. is a folder; kivo starts in the run folder and takes its configuration file: cd "
        ".. && kivo kivo.cfg\n"},
+      {sources,
+       {"kivo.cfg", "--check"},
+       "kivo.cfg:9: the VAM file \"hist.vam\" does not exist; give the name of an existing file "
+       "(kivo-data vam create makes one); this is a folder of text sources (layout.txt): "
+       "scripts/run_sample.sh makes a run folder of them\n",
+       ""},
       // A configuration that is not there anywhere gets no hint.
       {elsewhere, {"nosuch.cfg"}, "Cannot open nosuch.cfg as the configuration file.\n", ""},
   };
