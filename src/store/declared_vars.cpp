@@ -1,11 +1,8 @@
 #include "store/declared_vars.h"
 
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,35 +284,6 @@ bool YearSpan(int16_t year, Chooses moves, std::vector<SpanPiece>* pieces, const
   return true;
 }
 
-// Reads the pieces, one after the other, from byte `offset` of the stream's
-// file with one system call (more only when the system hands over less), and
-// returns the number of bytes that arrived; the pieces are used up. The
-// stream hands its buffered writes to the system first; its position stays
-// where it was, so its later reads and writes are unaffected. Fewer calls than
-// seeking and reading through the stream, which reads ahead to its block.
-size_t ReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
-  if (f == nullptr || offset < 0 || std::fflush(f) != 0) return 0;
-  const int fd = fileno(f);
-  size_t done = 0, first = 0;
-  while (first < pieces->size()) {
-    const int count = static_cast<int>(std::min<size_t>(pieces->size() - first, IOV_MAX));
-    const ssize_t got =
-        preadv(fd, pieces->data() + first, count, static_cast<off_t>(offset) + done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-    size_t left = static_cast<size_t>(got);
-    for (; first < pieces->size() && left >= (*pieces)[first].iov_len; ++first)
-      left -= (*pieces)[first].iov_len;
-    if (left > 0) {
-      iovec& part = (*pieces)[first];
-      part.iov_base = static_cast<char*>(part.iov_base) + left;
-      part.iov_len -= left;
-    }
-  }
-  return done;
-}
-
 // The span's value at byte position `a` of the file.
 float* SpanValues(YearCache* span, int64_t a) {
   return span->values.data() + (a - span->first) / 4;
@@ -328,7 +296,7 @@ bool ReadSpan(const DataBank* bank, int64_t begin, int64_t end, YearCache* span)
   size_t n = static_cast<size_t>(end - begin) / 4;
   span->values.resize(n);
   std::vector<iovec> pieces = {{span->values.data(), 4 * n}};
-  if (ReadAt(bank->openFile(), begin, &pieces) != 4 * n) return false;
+  if (StoreReadAt(bank->openFile(), begin, &pieces) != 4 * n) return false;
   F32sFromLittleEndian(span->values.data(), n);
   span->bank = bank;
   span->first = begin;
@@ -384,7 +352,7 @@ void ReadYearSpan(int16_t year) {
     pending = p.stop;
   }
   readValues(pending, end);
-  if (ReadAt(bank->openFile(), begin, &pieces) != static_cast<size_t>(end - begin)) {
+  if (StoreReadAt(bank->openFile(), begin, &pieces) != static_cast<size_t>(end - begin)) {
     Clear(&readSpan);
     return;
   }
@@ -423,21 +391,23 @@ bool EndWriteSpan() {
   if (!writeSpan.bank) return true;
   F32sToLittleEndian(writeSpan.values.data(), writeSpan.values.size());
   FILE* f = writeSpan.bank->openFile();
-  bool written = f && StoreSeek(f, writeSpan.first);
+  std::vector<iovec> pieces;
   auto writeValues = [&](int64_t from, int64_t to) {
-    size_t n = static_cast<size_t>(to - from);
-    written = written && StoreWrite(f, SpanValues(&writeSpan, from), n) == n;
+    if (to > from) pieces.push_back({SpanValues(&writeSpan, from), static_cast<size_t>(to - from)});
   };
   int64_t pending = writeSpan.first;
   for (const SpanPiece& p : writePieces) {
     if (!p.block) continue;
     writeValues(pending, p.at);
-    size_t n = static_cast<size_t>(p.stop - p.at);
-    written = written && StoreWrite(f, p.block, n) == n;
+    pieces.push_back({p.block, static_cast<size_t>(p.stop - p.at)});
     pending = p.stop;
   }
-  writeValues(pending, writeSpan.first + 4 * static_cast<int64_t>(writeSpan.values.size()));
-  written = written && StoreFlush(f);
+  const int64_t end = writeSpan.first + 4 * static_cast<int64_t>(writeSpan.values.size());
+  writeValues(pending, end);
+  const bool written =
+      f &&
+      StoreWriteAt(f, writeSpan.first, &pieces) == static_cast<size_t>(end - writeSpan.first) &&
+      StoreFlush(f);
   Clear(&writeSpan);
   return written;
 }

@@ -1,6 +1,10 @@
 #include "store/file_io.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -15,6 +19,33 @@ bool Allowed() {
     return false;
   }
   return true;
+}
+
+// Moves the pieces from or to byte `offset` of the stream's file by `move`
+// (preadv or pwritev) after flushing the stream, so that its buffer holds
+// nothing and its next seek goes to the file; returns the bytes moved.
+template <typename Move>
+size_t MoveAt(FILE* f, int64_t offset, std::vector<iovec>* pieces, Move move) {
+  if (f == nullptr || offset < 0 || std::fflush(f) != 0) return 0;
+  const int fd = fileno(f);
+  size_t done = 0, first = 0;
+  while (first < pieces->size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces->size() - first, IOV_MAX));
+    const ssize_t moved =
+        move(fd, pieces->data() + first, count, static_cast<off_t>(offset) + done);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) break;
+    done += static_cast<size_t>(moved);
+    size_t left = static_cast<size_t>(moved);
+    for (; first < pieces->size() && left >= (*pieces)[first].iov_len; ++first)
+      left -= (*pieces)[first].iov_len;
+    if (left > 0) {
+      iovec& part = (*pieces)[first];
+      part.iov_base = static_cast<char*>(part.iov_base) + left;
+      part.iov_len -= left;
+    }
+  }
+  return done;
 }
 
 }  // namespace
@@ -32,6 +63,15 @@ bool StoreSeek(FILE* f, int64_t offset) {
 bool StoreFlush(FILE* f) {
   if (!Allowed()) return false;
   return std::fflush(f) == 0;
+}
+
+size_t StoreWriteAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
+  if (!Allowed()) return 0;
+  return MoveAt(f, offset, pieces, pwritev);
+}
+
+size_t StoreReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
+  return MoveAt(f, offset, pieces, preadv);
 }
 
 void FailStoreIoFrom(int64_t n) {

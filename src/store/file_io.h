@@ -7,9 +7,12 @@
 // calls are counted whether or not a failure is set.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Writes `size` bytes; returns the number taken (0 on an injected failure).
 size_t StoreWrite(FILE* f, const void* data, size_t size);
@@ -17,7 +20,17 @@ size_t StoreWrite(FILE* f, const void* data, size_t size);
 bool StoreSeek(FILE* f, int64_t offset);
 // Hands what is buffered to the system.
 bool StoreFlush(FILE* f);
+// Writes the pieces one after the other from byte `offset` of the stream's
+// file with one system call (more only when the system takes less), past the
+// stream's buffer; returns the number of bytes taken. The stream hands its
+// buffered writes to the system first and reads afresh after a seek, which
+// every read and write of the stores begins with. The pieces are used up.
+size_t StoreWriteAt(FILE* f, int64_t offset, std::vector<iovec>* pieces);
+
+// As StoreWriteAt, reading; returns the number of bytes that arrived. Not a
+// call a test can fail.
+size_t StoreReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces);
 
 void FailStoreIoFrom(int64_t n);
-// Calls of the three functions so far.
+// Calls of the four functions that write, seek or flush so far.
 int64_t StoreIoCalls();

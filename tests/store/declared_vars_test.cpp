@@ -506,6 +506,34 @@ TEST_F(LargeMatrixTest, ReadsWhatTheStreamHoldsAndKeepsItsPosition) {
   EXPECT_EQ(GetF32(bytes), -4.0f);
 }
 
+// The year is written at its offset past the VAM file's stream: what the
+// stream held unwritten goes first and does not overwrite the year, and reads
+// through the stream afterwards, of bytes it had buffered, see the year.
+TEST_F(LargeMatrixTest, WritesPastTheStreamKeepItCurrent) {
+  Vector v, w;
+  Matrix big;
+  ASSERT_EQ(declareVector(v, "v", 'y', 'y'), 0);
+  ASSERT_EQ(declareMatrix(big, "big", 'y', 'y'), 0);
+  ASSERT_EQ(declareVector(w, "w", 'y', 'y'), 0);
+  ASSERT_EQ(readYear(2001), 0);
+  Vector seen(5, 1, 'n', 1, 1);
+  ASSERT_EQ(readVectorYear(seen, vamFiles[0], "v", 2001), 0);
+  FILE* f = vamFiles[0].openFile();
+  uint8_t bytes[4];
+  PutF32(bytes, 9);
+  ASSERT_EQ(fseek(f, static_cast<long>(At(0, 2001, 1)), SEEK_SET), 0);
+  ASSERT_EQ(fwrite(bytes, 1, 4, f), 4u);
+  v[1] = -1;
+  big[1][1] = -2;
+  ASSERT_EQ(writeYear(2001), 0);
+  EXPECT_EQ(GetF32(ReadBytes("hist.vam").data() + At(0, 2001, 1)), -1.0f);
+  ASSERT_EQ(readVectorYear(seen, vamFiles[0], "v", 2001), 0);
+  EXPECT_EQ(seen[1], -1);
+  ASSERT_EQ(fseek(f, static_cast<long>(At(1, 2001, 1)), SEEK_SET), 0);
+  ASSERT_EQ(fread(bytes, 1, 4, f), 4u);
+  EXPECT_EQ(GetF32(bytes), -2.0f);
+}
+
 TEST_F(DeclaredTest, SeriesLengthFromTheBankStartDate) {
   Vector out;
   ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
