@@ -155,9 +155,7 @@ bool ApplyBankCsv(const std::vector<CsvRecord>& records, std::string_view fileNa
       return fail(f[0], "the year " + std::to_string(year) + " was given before, on line " +
                             std::to_string(it->second));
     if (f.size() > header.fields.size())
-      return fail(
-          f[header.fields.size()],
-          "more fields than the header has columns (numbers take a decimal point, not a comma)");
+      return fail(f[header.fields.size()], ExtraFieldsProblem(f, header.fields.size()));
     if (f.size() < header.fields.size())
       return fail(f.back(), "fewer fields than the header has columns");
     for (size_t k = 1; k < f.size(); ++k) {

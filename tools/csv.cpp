@@ -114,6 +114,14 @@ bool ReadCsvFile(const std::string& path, std::vector<CsvRecord>* records, std::
   return ParseCsv(text, path, records, err);
 }
 
+std::string ExtraFieldsProblem(const std::vector<CsvField>& fields, size_t columns) {
+  bool empty = true;
+  for (size_t k = columns; k < fields.size(); ++k) empty = empty && fields[k].text.empty();
+  return empty ? "more fields than the header has columns (a comma at the end of the line?)"
+               : "more fields than the header has columns (numbers take a decimal point, not a "
+                 "comma)";
+}
+
 std::string CsvQuote(std::string_view field) {
   bool needs = field.find_first_of(",\"\r\n") != std::string_view::npos ||
                (!field.empty() && (field.front() == ' ' || field.back() == ' '));

@@ -30,6 +30,11 @@ bool ReadCsvFile(const std::string& path, std::vector<CsvRecord>* records, std::
 // quote, a line break or leading or trailing blanks.
 std::string CsvQuote(std::string_view field);
 
+// What is wrong with a line whose fields run past the header's `columns`:
+// empty extra fields are a comma at the end of the line, others most likely a
+// decimal comma.
+std::string ExtraFieldsProblem(const std::vector<CsvField>& fields, size_t columns);
+
 // Joins fields into one record ended by CRLF.
 std::string CsvLine(const std::vector<std::string>& fields);
 

@@ -253,9 +253,7 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     const std::vector<CsvField>& f = rec.fields;
     if (f.size() < 3) return fail(f.back(), "expected name,year,row and the values");
     if (f.size() > header.fields.size())
-      return fail(
-          f[header.fields.size()],
-          "more fields than the header has columns (numbers take a decimal point, not a comma)");
+      return fail(f[header.fields.size()], ExtraFieldsProblem(f, header.fields.size()));
     int entry = layout.find(f[0].text);
     if (entry < 0) return fail(f[0], "no entry named " + f[0].text);
     const VamEntrySpec& e = layout.entries[static_cast<size_t>(entry)];

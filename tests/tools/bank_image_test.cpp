@@ -71,6 +71,8 @@ TEST(BankImage, MalformedCsvNamesThePlaceAndChangesNothing) {
        "m.csv:1:6: a series name has 1 to 31 characters without blanks, commas or quotes"},
       {"year,gdp\n2009,1\n", "m.csv:2:1: the year must lie in 2010-2013"},
       {"year,gdp\n2010,1\n2010,2\n", "m.csv:3:1: the year 2010 was given before, on line 2"},
+      {"year,gdp\n2010,1,\n",
+       "m.csv:2:8: more fields than the header has columns (a comma at the end of the line?)"},
       {"year,gdp\n2010,1,2\n",
        "m.csv:2:8: more fields than the header has columns (numbers take a decimal point, not a "
        "comma)"},
