@@ -89,9 +89,11 @@ TEST(GroupsWriter, NamesReadBackAndAFileCutShortIsNone) {
   EXPECT_EQ(names, (std::vector<std::string>{"goods", "e"}));
   ASSERT_TRUE(DecodeGroupNames(EncodeGroups({}), &names));
   EXPECT_TRUE(names.empty());
-  for (size_t cut : {size_t{1223}, size_t{1206}, size_t{100}}) {
+  // Cut at every length short of the last record's end: no names.
+  for (size_t cut = 0; cut < b.size(); ++cut) {
     SCOPED_TRACE(cut);
-    EXPECT_FALSE(DecodeGroupNames(std::vector<uint8_t>(b.begin(), b.begin() + cut), &names));
+    EXPECT_FALSE(DecodeGroupNames(
+        std::vector<uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut)), &names));
   }
 }
 
