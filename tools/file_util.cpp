@@ -58,13 +58,19 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-bool MayReplaceOutput(const std::string& path,
-                      const std::function<bool(const std::vector<uint8_t>&)>& earlier,
-                      std::string_view what, std::string_view option, std::string* err) {
+bool MayReplaceOutput(
+    const std::string& path,
+    const std::function<bool(const std::vector<uint8_t>& head, uint64_t size)>& earlier,
+    std::string_view what, std::string_view option, std::string* err) {
   if (!FileExists(path)) return true;
-  std::vector<uint8_t> bytes;
-  std::string ignored;
-  if (ReadWholeFile(path, &bytes, &ignored) && (bytes.empty() || earlier(bytes))) return true;
+  // The start of the file tells its kind; a large earlier output is not read whole.
+  std::vector<uint8_t> head(kOutputHead);
+  struct stat st;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  bool read = f != nullptr && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  if (read) head.resize(std::fread(head.data(), 1, head.size(), f));
+  if (f != nullptr) std::fclose(f);
+  if (read && (st.st_size == 0 || earlier(head, static_cast<uint64_t>(st.st_size)))) return true;
   *err = path + " is there and is not " + std::string(what) +
          "; it is left as it is: give a new file to " + std::string(option);
   return false;
@@ -72,8 +78,8 @@ bool MayReplaceOutput(const std::string& path,
 
 bool MayReplaceOutput(const std::string& path, std::string_view start, std::string_view what,
                       std::string_view option, std::string* err) {
-  auto begins = [start](const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
+  auto begins = [start](const std::vector<uint8_t>& head, uint64_t) {
+    return head.size() >= start.size() && std::equal(start.begin(), start.end(), head.begin());
   };
   return MayReplaceOutput(path, begins, what, option, err);
 }

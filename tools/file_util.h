@@ -19,13 +19,16 @@ bool FileExists(const std::string& path);
 bool IsFolder(const std::string& path);
 
 // Whether a command may write its output to `path`: the file is not there, is
-// empty, or `earlier` accepts its bytes as an earlier output of the same kind.
+// empty, or `earlier` accepts it, from its first kOutputHead bytes and its
+// size, as an earlier output of the same kind.
 // Anything else (a store, a configuration, a text of the user's) is kept: *err
 // then reads "PATH is there and is not WHAT; it is left as it is: give a new
 // file to OPTION".
-bool MayReplaceOutput(const std::string& path,
-                      const std::function<bool(const std::vector<uint8_t>&)>& earlier,
-                      std::string_view what, std::string_view option, std::string* err);
+inline constexpr size_t kOutputHead = 65536;
+bool MayReplaceOutput(
+    const std::string& path,
+    const std::function<bool(const std::vector<uint8_t>& head, uint64_t size)>& earlier,
+    std::string_view what, std::string_view option, std::string* err);
 // As above, for an output that always begins with `start`.
 bool MayReplaceOutput(const std::string& path, std::string_view start, std::string_view what,
                       std::string_view option, std::string* err);

@@ -508,9 +508,9 @@ int FixBankCreate(const Invocation& inv) {
 
 // A file as EncodeGroups writes it: the full head table, and the end offset
 // after the count giving the file's size.
-bool IsGroupsFile(const std::vector<uint8_t>& bytes) {
-  const size_t head = 6 + 4 * static_cast<size_t>(kMaxGroups);
-  return bytes.size() >= head && static_cast<size_t>(GetI32(bytes.data() + 2)) == bytes.size();
+bool IsGroupsFile(const std::vector<uint8_t>& head, uint64_t size) {
+  return size >= 6 + 4 * static_cast<uint64_t>(kMaxGroups) && head.size() >= 6 &&
+         static_cast<uint64_t>(GetI32(head.data() + 2)) == size;
 }
 
 int GroupsCompile(const Invocation& inv) {

@@ -503,8 +503,8 @@ int EmitReplicationJobs(const ReplicateRequest& request, const std::string& data
     text += "\n";
   }
   // An earlier list of jobs: its first line runs one replication.
-  auto earlierJobs = [](const std::vector<uint8_t>& bytes) {
-    std::string first(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
+  auto earlierJobs = [](const std::vector<uint8_t>& head, uint64_t) {
+    std::string first(head.begin(), std::find(head.begin(), head.end(), '\n'));
     return first.find(" replicate ") != std::string::npos &&
            first.find(" --only ") != std::string::npos;
   };
