@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "base/interrupts.h"
+
 namespace {
 
 // --- Terminal mode -------------------------------------------------------
@@ -114,6 +116,22 @@ int ReadByte(int fd, int timeout_ms) {
   return n == 1 ? c : -1;
 }
 
+// A key of standard input when it is not a terminal: one byte, or -1 at its
+// end. A signal noted during the wait ends it as the end of input would, so a
+// pipe that never delivers cannot hold the run after SIGTERM: the run goes on
+// to its next year and stops there with what it has written.
+int ReadInputByte() {
+  struct pollfd p = {0, POLLIN, 0};
+  for (;;) {
+    if (PendingInterrupt() != 0) return -1;
+    // poll, unlike read, is never restarted after a handler, so a signal
+    // during the wait always comes back here.
+    int r = poll(&p, 1, -1);
+    if (r > 0) return ReadByte(0, -1);
+    if (r < 0 && errno != EINTR) return -1;
+  }
+}
+
 // The rest of an escape sequence after ESC: '[' or 'O', parameters, and the
 // final byte. Bytes that follow ESC later than kEscapeWaitMs make it a lone ESC.
 constexpr int kEscapeWaitMs = 50;
@@ -153,8 +171,11 @@ class ProcessConsole : public Console {
   int ReadKey() override {
     std::fflush(stdout);
     if (pending_ >= 0) return std::exchange(pending_, -1);
-    if (!isatty(0)) return ReadByte(0, -1);
+    if (!isatty(0)) return ReadInputByte();
     RawMode raw(0);
+    // Once raw mode is on a signal ends the program at once; one that came
+    // just before must not be left waiting with the key.
+    EndIfInterrupted();
     for (;;) {
       int c = ReadByte(0, -1);
       if (c != 27) return c;

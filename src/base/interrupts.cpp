@@ -36,3 +36,11 @@ void CatchRunInterrupts() {
 int PendingInterrupt() {
   return pending;
 }
+
+void EndIfInterrupted() {
+  const int sig = pending;
+  if (sig == 0) return;
+  RestoreTerminalMode();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}

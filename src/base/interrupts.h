@@ -11,3 +11,9 @@ void CatchRunInterrupts();
 
 // The signal noted since the handlers were installed, or 0.
 int PendingInterrupt();
+
+// Ends the program by the signal noted, if any, as it would end without a
+// handler (the terminal's mode restored first). A key wait at a terminal
+// calls it once raw mode is on: a signal that came after the year loop's last
+// look but before the wait would otherwise be noted and the wait go on.
+void EndIfInterrupted();

@@ -188,7 +188,10 @@ int KivoMain(int argc, char** argv) {
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
   int status = 0;
   int failures = FailureMessageCount();
-  if (TheRunOptions.strict && failures > 0) {
+  if (PendingInterrupt() != 0) {
+    // Every year is stored; the signal cut the last pause short.
+    status = 128 + PendingInterrupt();
+  } else if (TheRunOptions.strict && failures > 0) {
     std::printf("kivo --strict: the run printed %d failure message%s; status %d.\n", failures,
                 failures == 1 ? "" : "s", kStrictFailureStatus);
     status = kStrictFailureStatus;

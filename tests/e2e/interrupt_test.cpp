@@ -83,7 +83,9 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
   // Signals in the first quarter mostly come before the handler is in place.
   std::uniform_int_distribution<long> moment(took.count() / 4, took.count());
   int between = 0;
-  for (int i = 0; i < 20; ++i) {
+  // Twenty tries, and more while fewer than three have landed between years
+  // (on a loaded machine the moments drift out of the run).
+  for (int i = 0; i < 20 || (between < 3 && i < 100); ++i) {
     const int sig = i % 2 == 0 ? SIGTERM : SIGINT;
     const long delay = moment(random);
     SCOPED_TRACE(testing::Message() << "try " << i << ", signal " << sig << " after " << delay
@@ -172,6 +174,52 @@ TEST(Interrupt, AReaderThatGoesAwayEndsTheRunBetweenYears) {
   EXPECT_LT(solved.size(), 16u) << "the run stopped before its last year";
   EXPECT_EQ(stored, solved);
   RemoveTree(dir);
+}
+
+int RunOnAnInputThatNeverComes(void* arg) {
+  int* pipeEnds = static_cast<int*>(arg);
+  dup2(pipeEnds[0], 0);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  execl(KIVO_BIN, KIVO_BIN, "run.cfg", static_cast<char*>(nullptr));
+  return 127;
+}
+
+// Standard input a pipe that stays open and never delivers: the end-of-run
+// pause waits on it, and SIGTERM ends that wait and the program, with the
+// status of the signal.
+TEST(Interrupt, ASignalEndsAWaitForAKeyThatNeverComes) {
+  ModelFolder m(3);
+  m.lastYear = 2000;
+  m.Write();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t pid = StartDetached(m.dir, RunOnAnInputThatNeverComes, pipeEnds);
+  close(pipeEnds[0]);
+  auto waitFor = [&](int seconds, int* status) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      if (waitpid(pid, status, WNOHANG) == pid) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  int status = 0;
+  for (int i = 0; i < 3000 && ReadFile(m.Path("out.txt")).find("Tap a key") == std::string::npos;
+       ++i) {
+    usleep(10000);
+  }
+  ASSERT_NE(ReadFile(m.Path("out.txt")).find("The run has finished."), std::string::npos)
+      << ReadFile(m.Path("out.txt"));
+  EXPECT_FALSE(waitFor(0, &status)) << "ended without a key";
+  kill(pid, SIGTERM);
+  bool ended = waitFor(10, &status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(pipeEnds[1]);
+  ASSERT_TRUE(ended) << "the wait went on after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
 }
 
 }  // namespace
