@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,16 +90,25 @@ void Probe(Simplex& s, SimplexPoint& trial, int j) {
   }
 }
 
+// Writes one line of the report on standard output and in `changes` (when
+// it is not null).
+[[gnu::format(printf, 2, 3)]] void Both(FILE* changes, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  std::vprintf(format, args);
+  if (changes != nullptr) std::vfprintf(changes, format, again);
+  va_end(again);
+  va_end(args);
+}
+
 // The report on standard output and in `changes` (when it is not null).
 void Report(FILE* changes, int pass, const Simplex& s, const SimplexPoint& start) {
-  auto both = [&](const char* format, auto... args) {
-    std::printf(format, args...);
-    if (changes != nullptr) std::fprintf(changes, format, args...);
-  };
-  both("\nResulting coeficients after maximization (%d runs).\n", pass + 1);
-  both("Variable\tOld:\t\t\tNew:\n");
+  Both(changes, "\nResulting coeficients after maximization (%d runs).\n", pass + 1);
+  Both(changes, "Variable\tOld:\t\t\tNew:\n");
   for (int k = 1; k <= s.n; ++k) {
-    both("%s\t\t%8.4f\t\t%8.4f\n", ParamList.parameterNames[k - 1].c_str(),
+    Both(changes, "%s\t\t%8.4f\t\t%8.4f\n", ParamList.parameterNames[k - 1].c_str(),
          static_cast<double>(start[k]), static_cast<double>(s.P[1][k]));
   }
   std::printf("\nThis information is in the file Changes.chg.\n");
