@@ -20,8 +20,7 @@ bool ParseSeed(const char* text, uint32_t* seed) {
 
 }  // namespace
 
-bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error,
-                     std::vector<std::string>* warnings) {
+bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error) {
   for (int i = first; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -58,11 +57,10 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
       options->evalGiven = true;
       options->evalText = text;
     } else if (arg[0] == '-') {
-      // The plain program ignores further arguments; a misspelt option (also
-      // one with a single dash) is ignored too, but said.
-      warnings->push_back(
-          std::string(arg) +
-          " is not an option of kivo and is ignored; kivo --help lists the options.");
+      *error = std::string(arg) +
+               " is not an option of kivo; nothing was run or written. kivo --help lists the "
+               "options.";
+      return false;
     }
   }
   return true;

@@ -24,9 +24,9 @@ struct RunOptions {
 
 extern RunOptions TheRunOptions;
 
-// Parses the options argv[first..argc-1] into *options. Other arguments are
-// ignored, as the plain program ignores them; one that starts with "--" adds a
-// warning. Returns true, or false with a message in *error for an option
-// without its value or with a bad one.
-bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error,
-                     std::vector<std::string>* warnings);
+// Parses the options argv[first..argc-1] into *options. Other words are
+// ignored, as the plain program ignores them. Returns true, or false with a
+// message in *error for an option without its value or with a bad one, and
+// for a word starting with '-' that is no option: a misspelt --check must not
+// run the model and write over the stores.
+bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std::string* error);

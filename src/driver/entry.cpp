@@ -145,12 +145,10 @@ int KivoMain(int argc, char** argv) {
   ConfigFileName = DefaultConfigName(argc > 0 ? argv[0] : "kivo");
   if (argc > 1) ConfigFileName = argv[1];
   std::string optionError;
-  std::vector<std::string> optionWarnings;
-  if (!ParseRunOptions(argc, argv, 2, &TheRunOptions, &optionError, &optionWarnings)) {
+  if (!ParseRunOptions(argc, argv, 2, &TheRunOptions, &optionError)) {
     std::fprintf(stderr, "kivo: %s\n", optionError.c_str());
     return 2;
   }
-  for (const std::string& w : optionWarnings) std::fprintf(stderr, "kivo: %s\n", w.c_str());
   if (TheRunOptions.verify && !DenseLuAvailable()) {
     std::fprintf(stderr,
                  "kivo: --verify is not available: this build has no dense LU (Eigen was not"

@@ -7,13 +7,10 @@
 
 namespace {
 
-bool Parse(std::vector<std::string> args, RunOptions* options, std::string* error,
-           std::vector<std::string>* warnings = nullptr) {
+bool Parse(std::vector<std::string> args, RunOptions* options, std::string* error) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  std::vector<std::string> ignored;
-  return ParseRunOptions(static_cast<int>(argv.size()), argv.data(), 2, options, error,
-                         warnings ? warnings : &ignored);
+  return ParseRunOptions(static_cast<int>(argv.size()), argv.data(), 2, options, error);
 }
 
 TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
@@ -32,17 +29,11 @@ TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
   EXPECT_FALSE(plain.check || plain.strict || plain.seedGiven || !plain.fixLog.empty());
 }
 
-TEST(RunOptionsTest, OtherArgumentsAreIgnoredAndMisspeltOptionsSaid) {
+TEST(RunOptionsTest, OtherWordsAreIgnored) {
   RunOptions o;
   std::string error;
-  std::vector<std::string> warnings;
-  EXPECT_TRUE(Parse({"kivo", "k.cfg", "ignored", "--chek", "-check"}, &o, &error, &warnings));
+  EXPECT_TRUE(Parse({"kivo", "k.cfg", "ignored", "check"}, &o, &error));
   EXPECT_FALSE(o.check);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0],
-            "--chek is not an option of kivo and is ignored; kivo --help lists the options.");
-  EXPECT_EQ(warnings[1],
-            "-check is not an option of kivo and is ignored; kivo --help lists the options.");
 }
 
 TEST(RunOptionsTest, BadOptionsAreNamed) {
@@ -52,6 +43,12 @@ TEST(RunOptionsTest, BadOptionsAreNamed) {
   };
   const Case cases[] = {
       {{"kivo", "k.cfg", "--fix-log"}, "Option --fix-log needs a value."},
+      {{"kivo", "k.cfg", "--chek"},
+       "--chek is not an option of kivo; nothing was run or written. kivo --help lists the "
+       "options."},
+      {{"kivo", "k.cfg", "ignored", "-check"},
+       "-check is not an option of kivo; nothing was run or written. kivo --help lists the "
+       "options."},
       {{"kivo", "k.cfg", "--seed", "-3"},
        "--seed -3: the seed is a whole number from 0 to 4294967295."},
       {{"kivo", "k.cfg", "--seed", "4294967296"},
