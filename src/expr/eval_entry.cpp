@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/failure_count.h"
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
 #include "store/declared_vars.h"
@@ -18,6 +19,7 @@ int EvaluateForYear(const std::string& text, int16_t year) {
   Chopper reader;
   reader.setInput(input.c_str());
   std::vector<float> result;
+  const int failuresBefore = FailureMessageCount();
   int16_t end = evaluate(reader, result);
   if (end == kEndError || end == kEndEscape) return 1;
   const int n = SeriesLength();
@@ -29,5 +31,6 @@ int EvaluateForYear(const std::string& text, int16_t year) {
       std::printf("%d %.9g\n", y, result[static_cast<size_t>(i)]);
     }
   }
-  return 0;
+  // A name that was passed over leaves values that are not what was asked.
+  return FailureMessageCount() > failuresBefore ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/failure_count.h"
 #include "base/names.h"
 #include "base/pauses.h"
 #include "base/support.h"
@@ -289,7 +290,10 @@ bool readOperand(const std::string& name, std::vector<float>& x, bool quiet) {
     if (name != "fixval") TakeCurrentValue(name, x);
     return true;
   }
-  if (!quiet) ConsolePrintf("%s can't be found.\n\r", name.c_str());
+  if (!quiet) {
+    CountFailureMessage();
+    ConsolePrintf("%s can't be found.\n\r", name.c_str());
+  }
   Fill(x, n, kMissingValue);
   return false;
 }

@@ -72,8 +72,9 @@ TEST(ExpressionRun, UnknownNameAnsweredAtTheKeyPrompt) {
   };
   const Case cases[] = {
       {"escape ends the expression", "\x1b", 1, ""},
-      {"another key passes over the name", "k", 0, Constant("1501")},
-      {"so does the end of input", "", 0, Constant("1501")},
+      // The values are printed, but the status says a name was passed over.
+      {"another key passes over the name", "k", 1, Constant("1501")},
+      {"so does the end of input", "", 1, Constant("1501")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
