@@ -1,3 +1,5 @@
 #include "driver/entry.h"
 
-int main(int argc, char** argv) { return KivoMain(argc, argv); }
+int main(int argc, char** argv) {
+  return KivoMain(argc, argv);
+}

@@ -21,8 +21,8 @@ class ShowTable : public ::testing::Test {
               "AM,2001,2,0.1,0.2,0.3\n");
     ASSERT_EQ(Run({"vam", "create", "m.vam", "l.txt", "d.csv"}).status, 0);
     WriteFile(dir_, "b.csv", "year,gdp\n2000,100\n2001,110\n2002,\n2003,99\n");
-    ASSERT_EQ(
-        Run({"bank", "create", "m", "--base-year", "2000", "--periods", "4", "b.csv"}).status, 0);
+    ASSERT_EQ(Run({"bank", "create", "m", "--base-year", "2000", "--periods", "4", "b.csv"}).status,
+              0);
   }
   void TearDown() override { RemoveTree(dir_); }
   DataToolResult Run(const std::vector<std::string>& args) { return RunDataTool(dir_, args); }
@@ -65,8 +65,7 @@ TEST_F(ShowTable, SectorNamesLabelVectorsAndMatrixLines) {
       << bad.err;
   DataToolResult missing = Run({"vam", "show", "m.vam", "out", "--sectors", "none.ttl"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("--sectors: cannot open none.ttl"), std::string::npos)
-      << missing.err;
+  EXPECT_NE(missing.err.find("--sectors: cannot open none.ttl"), std::string::npos) << missing.err;
 }
 
 TEST_F(ShowTable, WithoutSectorTitlesElementsAreNumbered) {

@@ -67,7 +67,8 @@ TEST_F(FixOperandTest, CsumOfGroups) {
       {"@csum(out, :0)\n", 6, ""},
       {"@csum(out, :1, 4)\n", 21, ""},
       {"@csum(out, 1-9(:1))\n", 28, ""},
-      {"@csum(out, :2, 5)\n", 5, "\nGroup 2 is not defined: groups.bin holds 2 groups, numbered from 0."},
+      {"@csum(out, :2, 5)\n", 5,
+       "\nGroup 2 is not defined: groups.bin holds 2 groups, numbered from 0."},
       {"@csum(out, 5, :)\n", 5, "\nA : must be followed by a number."},
   };
   for (const Case& c : cases) {
