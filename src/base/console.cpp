@@ -122,14 +122,25 @@ int ReadByte(int fd, int timeout_ms) {
 // to its next year and stops there with what it has written.
 int ReadInputByte() {
   struct pollfd p = {0, POLLIN, 0};
-  for (;;) {
-    if (PendingInterrupt() != 0) return -1;
-    // poll, unlike read, is never restarted after a handler, so a signal
+  // The interrupts are held back between the look at the noted signal and the
+  // wait, and let in only by the wait itself: one that came in between would
+  // otherwise be noted after the look and the wait go on.
+  sigset_t interrupts, before, during;
+  sigemptyset(&interrupts);
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&interrupts, sig);
+  sigprocmask(SIG_BLOCK, &interrupts, &before);
+  during = before;
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE}) sigdelset(&during, sig);
+  int r = -1;
+  while (PendingInterrupt() == 0) {
+    // ppoll, unlike read, is never restarted after a handler, so a signal
     // during the wait always comes back here.
-    int r = poll(&p, 1, -1);
-    if (r > 0) return ReadByte(0, -1);
-    if (r < 0 && errno != EINTR) return -1;
+    r = ppoll(&p, 1, nullptr, &during);
+    if (r > 0 || (r < 0 && errno != EINTR)) break;
+    r = -1;
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return r > 0 ? ReadByte(0, -1) : -1;
 }
 
 // The rest of an escape sequence after ESC: '[' or 'O', parameters, and the

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupts.h"
+
 namespace {
 
 TEST(ScriptedConsole, ScriptsKeysAndRecordsOutput) {
@@ -190,6 +192,37 @@ TEST(ProcessConsole, WithoutATerminalWritesPlainTextToStandardError) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(text, "msg 1");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A signal that comes between the wait's look at the noted signal and the wait
+// itself, on a standard input that never delivers, still ends the wait: here
+// SIGTERM is held back until then, as one in that gap would be.
+TEST(ProcessConsole, ASignalJustBeforeAWaitOnAPipeEndsIt) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    CatchRunInterrupts();
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    kill(getpid(), SIGTERM);
+    int key = TheConsole().ReadKey();
+    _exit(key == -1 && PendingInterrupt() == SIGTERM ? 0 : 1);
+  }
+  close(in[0]);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(50000);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(in[1]);
+  EXPECT_EQ(done, pid) << "the wait went on after the signal";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
