@@ -34,7 +34,15 @@ int MacroFixCompile(const Invocation& inv) {
   // replaced: its series are named without the ':' of a macro fix.
   VeskBankImage existing;
   std::string ignored;
-  if (FileExists(base + ".bnk") && ReadVeskBankImage(base, &existing, &ignored)) {
+  if (FileExists(base + ".bnk") && !ReadVeskBankImage(base, &existing, &ignored)) {
+    // Nor is a file of that name that cannot be read as a bank at all (a bank
+    // without its index, a damaged one, another store): it may hold data.
+    std::string bytes;
+    if (!ReadWholeFile(base + ".bnk", &bytes, &ignored) || !bytes.empty())
+      return Failure(base +
+                     ".bnk is there and is not a macro fix bank; it is left as it is: give "
+                     "another name to --output");
+  } else if (FileExists(base + ".bnk")) {
     for (const VeskSeriesImage& s : existing.series) {
       if (s.name.find(':') != std::string::npos) continue;
       return Failure(base + ".bnk holds series such as " + s.name +

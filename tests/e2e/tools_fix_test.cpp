@@ -1,7 +1,10 @@
 // End-to-end tests of kivo-data's fix compilers and listings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/data_tool_run.h"
@@ -183,6 +186,29 @@ TEST_F(FixTool, MacroFixesNeverReplaceADataBank) {
             "as it is: give another name to --output\n");
   EXPECT_EQ(Read("hist.bnk"), bnk);
   EXPECT_EQ(Read("hist.ind"), ind);
+}
+
+// Nor does it replace a file of that name that cannot be read as a bank: the
+// macro bank without its index, or another file.
+TEST_F(FixTool, MacroFixesNeverReplaceAnUnreadableBank) {
+  WriteFile(dir_, "macro.csv", "year,gdp,invtot\n2000,100,20\n");
+  ASSERT_EQ(
+      Run({"bank", "create", "hist", "--base-year", "2000", "--periods", "4", "macro.csv"}).status,
+      0);
+  const std::string bnk = Read("hist.bnk");
+  ASSERT_EQ(std::remove((dir_ + "/hist.ind").c_str()), 0);
+  WriteFile(dir_, "other.bnk", "title,of,someone's,data\n");
+  WriteFile(dir_, "m.txt", "invtot m 2001 1.02\n");
+  for (const auto& [name, bytes] : {std::pair{"hist", bnk}, {"other", Read("other.bnk")}}) {
+    DataToolResult r = Run({"macrofix", "compile", "m.txt", "--base-year", "2000", "--periods", "4",
+                            "--output", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "kivo-data: " + std::string(name) +
+                         ".bnk is there and is not a macro fix bank; it is left as it is: give "
+                         "another name to --output\n");
+    EXPECT_EQ(Read(std::string(name) + ".bnk"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name + ".ind")) << name;
+  }
 }
 
 }  // namespace
