@@ -62,11 +62,12 @@ bool MayReplaceOutput(
     const std::string& path,
     const std::function<bool(const std::vector<uint8_t>& head, uint64_t size)>& earlier,
     std::string_view what, std::string_view option, std::string* err) {
-  if (!FileExists(path)) return true;
-  // The start of the file tells its kind; a large earlier output is not read whole.
-  std::vector<uint8_t> head(kOutputHead);
   struct stat st;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  if (stat(path.c_str(), &st) != 0) return true;
+  // The start of the file tells its kind; a large earlier output is not read
+  // whole. Only a regular file is opened: opening a FIFO would wait for a writer.
+  std::vector<uint8_t> head(kOutputHead);
+  FILE* f = S_ISREG(st.st_mode) ? std::fopen(path.c_str(), "rb") : nullptr;
   bool read = f != nullptr && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   if (read) head.resize(std::fread(head.data(), 1, head.size(), f));
   if (f != nullptr) std::fclose(f);

@@ -1,8 +1,11 @@
 #include "file_util.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,6 +90,34 @@ TEST(PendingFiles, FullFilesystemKeepsTheOldTarget) {
             "kivo-data: cannot write disk/m.vam: No space left on device\n");
   EXPECT_EQ(ReadFileText(dir + "/same.txt"), "same\n");
   EXPECT_EQ(ReadFileText(dir + "/files.txt"), "m.vam\n");
+  RemoveTree(dir);
+}
+
+// A FIFO of the output's name is no earlier output, and telling so does not
+// wait for a writer to open it.
+TEST(MayReplaceOutput, AFifoIsKeptWithoutWaiting) {
+  std::string dir = MakeTempDir();
+  const std::string fifo = dir + "/out.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string err;
+    const bool may = MayReplaceOutput(fifo, "year", "a CSV export", "--output", &err);
+    _exit(!may && err == fifo +
+                             " is there and is not a CSV export; it is left as it is: give a "
+                             "new file to --output"
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(50000);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(done, pid) << "the check waited on the FIFO";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   RemoveTree(dir);
 }
 
