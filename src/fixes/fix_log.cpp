@@ -1,5 +1,7 @@
 #include "fixes/fix_log.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +24,14 @@ std::string CsvField(const std::string& text) {
 const char kHeader[] = "year,kind,fix,variable,target,type,before,after,factor\n";
 
 // True when `path` is absent, empty or an earlier fix log: a file the log may
-// replace. Any other file (a store, the configuration) is someone's data.
+// replace. Any other file (a store, the configuration) is someone's data, and
+// so is one that is there but cannot be read. A device or a pipe (/dev/stdout,
+// say) holds nothing to keep and is not read: that would wait for its input.
 bool MayReplace(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return true;
+  if (f == nullptr) return false;
   char start[sizeof kHeader] = {};
   size_t n = std::fread(start, 1, sizeof kHeader - 1, f);
   std::fclose(f);
