@@ -116,12 +116,13 @@ int ReadByte(int fd, int timeout_ms) {
   return n == 1 ? c : -1;
 }
 
-// A key of standard input when it is not a terminal: one byte, or -1 at its
-// end. A signal noted during the wait ends it as the end of input would, so a
-// pipe that never delivers cannot hold the run after SIGTERM: the run goes on
-// to its next year and stops there with what it has written.
-int ReadInputByte() {
-  struct pollfd p = {0, POLLIN, 0};
+// Waits for one byte of `fd` (standard input, a terminal or not): the byte, or
+// -1 at the end of input. A signal noted before or during the wait ends it as
+// the end of input would, so nothing can hold the run after SIGTERM: the run
+// goes on to its next year and stops there with the years and the macro
+// series it has, as it would outside a wait.
+int WaitForByte(int fd) {
+  struct pollfd p = {fd, POLLIN, 0};
   // The interrupts are held back between the look at the noted signal and the
   // wait, and let in only by the wait itself: one that came in between would
   // otherwise be noted after the look and the wait go on.
@@ -140,7 +141,7 @@ int ReadInputByte() {
     r = -1;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return r > 0 ? ReadByte(0, -1) : -1;
+  return r > 0 ? ReadByte(fd, -1) : -1;
 }
 
 // The rest of an escape sequence after ESC: '[' or 'O', parameters, and the
@@ -182,13 +183,10 @@ class ProcessConsole : public Console {
   int ReadKey() override {
     std::fflush(stdout);
     if (pending_ >= 0) return std::exchange(pending_, -1);
-    if (!isatty(0)) return ReadInputByte();
+    if (!isatty(0)) return WaitForByte(0);
     RawMode raw(0);
-    // Once raw mode is on a signal ends the program at once; one that came
-    // just before must not be left waiting with the key.
-    EndIfInterrupted();
     for (;;) {
-      int c = ReadByte(0, -1);
+      int c = WaitForByte(0);
       if (c != 27) return c;
       int after = -1;
       std::string seq = ReadEscapeSequence(0, &after);

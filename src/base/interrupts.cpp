@@ -2,18 +2,11 @@
 
 #include <csignal>
 
-#include "base/console.h"
-
 namespace {
 
 volatile sig_atomic_t pending = 0;
 
 void OnInterrupt(int sig) {
-  if (RestoreTerminalMode()) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
   pending = sig;
 }
 
@@ -35,12 +28,4 @@ void CatchRunInterrupts() {
 
 int PendingInterrupt() {
   return pending;
-}
-
-void EndIfInterrupted() {
-  const int sig = pending;
-  if (sig == 0) return;
-  RestoreTerminalMode();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
 }

@@ -88,18 +88,21 @@ TEST(PauseTerminal, EveryPauseAndEveryWayOut) {
        "",
        finished,
        false},
-      {"SIGTERM in a key wait",
+      // A signal ends a key wait as the end of input would: at the end of the
+      // run the program ends with the signal's status, at start-up the run
+      // goes on to its first year and stops there, writing no year.
+      {"SIGTERM in the end-of-run key wait",
        nullptr,
        {{kPause, "", SIGTERM}},
        128 + SIGTERM,
-       finished,
        timed,
+       "",
        false},
-      {"SIGINT in a key wait",
+      {"SIGINT in a start-up key wait",
        BadFixBank,
        {{kPause, "", SIGINT}},
        128 + SIGINT,
-       "",
+       "The run was interrupted (signal 2) before year 1999;",
        finished,
        true},
   };
