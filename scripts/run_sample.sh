@@ -61,15 +61,17 @@ forecast=$(setting 4)
 layout_years() { tr -d '\r' <"$sources/layout.txt" | awk -v k="$1" '$1 == "years" { print $k; exit }'; }
 first=$(layout_years 2)
 last=$(layout_years 3)
-"$data" vam create "$vam" "$sources/layout.txt" "$sources/coefficients.csv" "$sources/history.csv"
+# The run folder is made anew from the sources each time: its stores are replaced.
+"$data" vam create "$vam" "$sources/layout.txt" "$sources/coefficients.csv" "$sources/history.csv" \
+  --replace
 if [ "$bank" != none ] && [ -n "$bank" ] && [ -n "$first" ] && [ -n "$last" ]; then
   "$data" bank create "$bank" --base-year "$first" --periods $((last - first + 1)) \
-    --title "$(setting 1)" "$sources/macro.csv"
+    --title "$(setting 1)" "$sources/macro.csv" --replace
 fi
 if [ -n "$fixbank" ] && [ -f "$sources/$fixbank.txt" ]; then
   "$data" fixbank compile "$sources/$fixbank.txt" "$vam" --output "$fixbank"
 elif [ -n "$fixbank" ]; then
-  "$data" fixbank create "$fixbank" "$vam"
+  "$data" fixbank create "$fixbank" "$vam" --replace
 fi
 if [ "$macrofixbank" != none ] && [ -f "$sources/$macrofixbank.txt" ]; then
   "$data" macrofix compile "$sources/$macrofixbank.txt" --base-year "$first" \

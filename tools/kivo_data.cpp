@@ -3,6 +3,8 @@
 //
 // Exit statuses and the parsing of options: tools/command_line.h.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,10 +84,25 @@ void AddVamImage(PendingFiles* files, const std::string& path, const VamImage& i
 
 // ---------------------------------------------------------------- vam
 
+// A create command makes a store anew. One that is there already holds a
+// user's data (solved years, imports), so it is replaced only on --replace.
+bool MayCreate(const Invocation& inv, const std::vector<std::string>& paths, std::string* err) {
+  if (inv.has("replace")) return true;
+  for (const std::string& path : paths) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) continue;
+    *err = path + " is there already and is left as it is; give a new name, or add --replace to " +
+           "make it anew (what it holds is lost)";
+    return false;
+  }
+  return true;
+}
+
 int VamCreate(const Invocation& inv) {
   const std::string path = VamPath(inv.args[0]);
   Layout layout;
   std::string err;
+  if (!MayCreate(inv, {path}, &err)) return Failure(err);
   if (!ReadLayoutFile(inv.args[1], &layout, &err)) return Failure(err);
   VamImage image;
   image.layout.firstYear = layout.firstYear;
@@ -366,6 +383,10 @@ int BankCreate(const Invocation& inv) {
   const Command& c = *inv.command;
   const std::string base = BankBaseName(inv.args[0]);
   if (!inv.has("base-year")) return UsageError(c, "--base-year is required");
+  {
+    std::string err;
+    if (!MayCreate(inv, {base + ".bnk", base + ".ind"}, &err)) return Failure(err);
+  }
   if (!inv.has("periods")) return UsageError(c, "--periods is required");
   long baseYear = 0, periods = 0;
   if (IntegerOption(inv, "base-year", 1900, 9999, &baseYear) != kOk) return kUsage;
@@ -500,6 +521,7 @@ int FixBankCreate(const Invocation& inv) {
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".fin") != 0) name += ".fin";
   VamImage image;
   std::string err;
+  if (!MayCreate(inv, {name}, &err)) return Failure(err);
   if (!ReadVamImage(VamPath(inv.args[1]), &image, &err, false)) return Failure(err);
   PendingFiles files;
   files.Add(name, EncodeEmptyFixBank(static_cast<int>(image.layout.entries.size())));
@@ -538,7 +560,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"vam",
        "create",
-       "FILE LAYOUT [DATA.csv...]",
+       "FILE LAYOUT [DATA.csv...] [--replace]",
        "Create a VAM file from a text layout and data in CSV.",
        "\nLAYOUT lists the title, the first and last year and one line per entry:\n"
        "  title \"Sample economy\"\n"
@@ -550,8 +572,9 @@ const std::vector<Command>& Commands() {
        "file is written beside FILE), any other letter a matrix. Values not given are 0.\n"
        "DATA.csv files have the header name,year,row,1,2,...: each line gives one\n"
        "vector (row left empty) or one matrix row for one year.\n"
-       "FILE gets \".vam\" when its name has no '.'.\n",
-       {},
+       "FILE gets \".vam\" when its name has no '.'.\n"
+       "A FILE that is there already is replaced only with --replace.\n",
+       {{"replace", false}},
        2,
        ~size_t{0},
        VamCreate},
@@ -596,12 +619,13 @@ const std::vector<Command>& Commands() {
        VamExport},
       {"bank",
        "create",
-       "NAME --base-year YEAR --periods N [--title TEXT] [DATA.csv...]",
+       "NAME --base-year YEAR --periods N [--title TEXT] [DATA.csv...] [--replace]",
        "Create a Vesk bank (NAME.bnk and NAME.ind), optionally with series from CSV.",
        "\nN is the number of observations per series (years from the base year).\n"
        "DATA.csv files have the header year,SERIES,SERIES,...: one column per series,\n"
-       "one line per year with a field for each. An empty field is a missing value.\n",
-       {{"base-year", true}, {"periods", true}, {"title", true}},
+       "one line per year with a field for each. An empty field is a missing value.\n"
+       "A bank that is there already is replaced only with --replace.\n",
+       {{"base-year", true}, {"periods", true}, {"title", true}, {"replace", false}},
        1,
        ~size_t{0},
        BankCreate},
@@ -640,10 +664,11 @@ const std::vector<Command>& Commands() {
        BankExport},
       {"fixbank",
        "create",
-       "NAME VAMFILE",
+       "NAME VAMFILE [--replace]",
        "Write an empty vector fix bank NAME.fin for a VAM file.",
-       "\nThe bank holds no fixes and one head entry per entry of VAMFILE's directory.\n",
-       {},
+       "\nThe bank holds no fixes and one head entry per entry of VAMFILE's directory.\n"
+       "A NAME.fin that is there already is replaced only with --replace.\n",
+       {{"replace", false}},
        2,
        2,
        FixBankCreate},

@@ -109,6 +109,45 @@ TEST_F(DataTool, EverySubcommandHasHelp) {
   EXPECT_NE(r.out.find("kivo-data groups compile"), std::string::npos);
 }
 
+// A create command never replaces a store that is there without --replace:
+// a VAM file with solved years, a bank, a fix bank.
+TEST_F(DataTool, CreateKeepsAStoreThatIsThereUnlessToldToReplaceIt) {
+  WriteFile(dir_, "l.txt", kLayout);
+  WriteFile(dir_, "d.csv", kData);
+  ASSERT_EQ(Run({"vam", "create", "m.vam", "l.txt", "d.csv"}).status, 0);
+  ASSERT_EQ(Run({"bank", "create", "b", "--base-year", "2000", "--periods", "4"}).status, 0);
+  ASSERT_EQ(Run({"fixbank", "create", "f", "m.vam"}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {{"vam", "create", "m.vam", "l.txt"}, {"m.vam"}},
+      {{"bank", "create", "b", "--base-year", "2000", "--periods", "2"}, {"b.bnk", "b.ind"}},
+      {{"fixbank", "create", "f", "m.vam"}, {"f.fin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> before;
+    for (const std::string& f : c.kept) before.push_back(ReadFileText(Path(f)));
+    DataToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.kept[0] + " is there already and is left as it is; give a new name, "
+                                     "or add --replace"),
+              std::string::npos)
+        << r.err;
+    for (size_t k = 0; k < c.kept.size(); ++k)
+      EXPECT_TRUE(ReadFileText(Path(c.kept[k])) == before[k]) << c.kept[k];
+    std::vector<std::string> again = c.args;
+    again.push_back("--replace");
+    EXPECT_EQ(Run(again).status, 0);
+  }
+  // The VAM file was made anew without its data.
+  EXPECT_EQ(
+      Run({"vam", "show", "m.vam", "out:1", "--from", "2000", "--to", "2000"}).out.find("10.5"),
+      std::string::npos);
+}
+
 TEST_F(DataTool, VamCsvRoundTripIsExact) {
   WriteFile(dir_, "l.txt", kLayout);
   WriteFile(dir_, "d.csv", kData);
