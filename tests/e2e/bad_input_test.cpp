@@ -257,13 +257,14 @@ std::vector<Case> Catalogue() {
                                  : "Error reading group definition."}});
   }
   for (size_t n : {0, 1, 10}) {
-    cases.push_back({"fixes.fin cut at " + std::to_string(n),
-                     [n](ModelFolder& m) {
-                       MakeWithDataTool(m, {"fixbank", "create", "fixes", "model.vam"});
-                       Cut(m, "fixes.fin", n);
-                     },
-                     0,
-                     {"fixes.fin"}});
+    cases.push_back(
+        {"fixes.fin cut at " + std::to_string(n),
+         [n](ModelFolder& m) {
+           MakeWithDataTool(m, {"fixbank", "create", "fixes", "model.vam", "--replace"});
+           Cut(m, "fixes.fin", n);
+         },
+         0,
+         {"fixes.fin"}});
   }
   // The macro fix bank and its index, garbage or cut short: the run goes on
   // without macro fixes and says why.

@@ -230,13 +230,13 @@ TEST_F(DataTool, MalformedInputNamesThePlaceAndLeavesTheTargetAlone) {
        "kivo-data: bad.csv:3:13: unterminated quoted field\n"},
       {{"vam", "import", "m.vam", "bad2.csv"},
        "kivo-data: bad2.csv:3:9: AM is a matrix: the row must be a number from 1 to 2\n"},
-      {{"vam", "create", "m.vam", "badl.txt"},
+      {{"vam", "create", "m.vam", "badl.txt", "--replace"},
        "kivo-data: badl.txt:2:7: columns must be a number from 1 to 32767\n"},
-      {{"vam", "create", "m.vam", "l.txt", "bad2.csv"},
+      {{"vam", "create", "m.vam", "l.txt", "bad2.csv", "--replace"},
        "kivo-data: bad2.csv:3:9: AM is a matrix: the row must be a number from 1 to 2\n"},
       {{"bank", "import", "b", "badm.csv"},
        "kivo-data: badm.csv:3:1: the year must lie in 2010-2011\n"},
-      {{"bank", "create", "b", "--base-year", "2010", "--periods", "2", "badm.csv"},
+      {{"bank", "create", "b", "--base-year", "2010", "--periods", "2", "badm.csv", "--replace"},
        "kivo-data: badm.csv:3:1: the year must lie in 2010-2011\n"},
   };
   for (const Case& c : cases) {

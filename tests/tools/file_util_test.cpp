@@ -72,7 +72,7 @@ TEST(PendingFiles, FullFilesystemKeepsTheOldTarget) {
       "' vam create disk/m.vam small.txt || exit 78\n"
       "cp disk/m.vam before.vam\n"
       "'" KIVO_DATA_BIN
-      "' vam create disk/m.vam big.txt 2>err.txt\n"
+      "' vam create disk/m.vam big.txt --replace 2>err.txt\n"
       "echo $? >status.txt\n"
       "cmp -s disk/m.vam before.vam && echo same >same.txt\n"
       "ls disk >files.txt\n";
