@@ -37,6 +37,9 @@ constexpr char kYearNotStored[] =
 constexpr char kInterrupted[] =
     "\nThe run was interrupted (signal %d) before year %d; the years before it and the macro"
     " series are stored.\n";
+constexpr char kSearchInterrupted[] =
+    "\nThe optimisation was interrupted (signal %d); its trial runs write nothing, so the VAM"
+    " file and the macro bank are as they were.\n";
 constexpr char kSeriesNotStored[] =
     "\nThe macro series could not all be written to %s (a full disk or an I/O error); the run"
     " stops. Make room and run again.\n";
@@ -212,6 +215,15 @@ void StopIfInterrupted(int16_t year) {
   std::exit(128 + sig);
 }
 
+// Ends an optimisation at a signal between the years of a trial run. Trial
+// runs write nothing, so the stores are as they were before the search.
+void StopSearchIfInterrupted() {
+  int sig = PendingInterrupt();
+  if (sig == 0) return;
+  std::printf(kSearchInterrupted, sig);
+  std::exit(128 + sig);
+}
+
 }  // namespace
 
 void YearLoop() {
@@ -224,7 +236,11 @@ void YearLoop() {
 
   for (currentYear = FirstYear; currentYear <= LastYear; ++currentYear) {
     const int16_t t = currentYear;
-    if (Optimize == 'n') StopIfInterrupted(t);
+    if (Optimize == 'n') {
+      StopIfInterrupted(t);
+    } else {
+      StopSearchIfInterrupted();
+    }
     if (Optimize == 'n') std::printf("%d ", t);
     // A year that cannot be read must not be solved from the year before's
     // values and written over the stored one.

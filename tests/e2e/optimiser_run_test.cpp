@@ -2,8 +2,11 @@
 // with the sample's investment coefficients, then b1 moved 30% away in
 // heart.dat; the optimisation is to bring it back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -187,6 +190,58 @@ TEST_F(OptimiserRun, TheObjectiveIsASeriesOrAVectorElement) {
     ReportLine(ReadFileText(dir + "/Changes.chg"), 0, &old, &now);
     EXPECT_NEAR(now, kTrueB1, 0.02f * kTrueB1);
   }
+}
+
+int RunOnAPipe(void* arg) {
+  int* pipeEnds = static_cast<int*>(arg);
+  dup2(pipeEnds[0], 0);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  execl(KIVO_BIN, KIVO_BIN, "kivo.cfg", static_cast<char*>(nullptr));
+  return 127;
+}
+
+// A signal that comes before the search ends it at its first trial year,
+// instead of after every trial run: nothing is reported or written, and the
+// stores stay as they were. Here the signal comes in a start-up pause (a fix
+// bank that cannot be used) on a standard input that never delivers.
+TEST_F(OptimiserRun, ASignalEndsTheSearchWithTheStoresAsTheyWere) {
+  const std::string dir = OptimisationFolder("invtot", "0.1 0 0");
+  WriteFile(dir, "fixes.fin", "not a fix bank");
+  const std::string bank = ReadFileText(dir + "/hist.bnk");
+  const std::string vam = ReadFileText(dir + "/hist.vam");
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t pid = StartDetached(dir, RunOnAPipe, pipeEnds);
+  close(pipeEnds[0]);
+  for (int i = 0; i < 3000 && ReadFileText(dir + "/out.txt").find("Tap a key") == std::string::npos;
+       ++i) {
+    usleep(10000);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(pipeEnds[1]);
+  const std::string out = ReadFileText(dir + "/out.txt");
+  ASSERT_TRUE(ended) << out;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << out;
+  EXPECT_NE(out.find("The optimisation was interrupted (signal 15); its trial runs write nothing"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Resulting coeficients"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir + "/Changes.chg"));
+  EXPECT_TRUE(ReadFileText(dir + "/hist.bnk") == bank);
+  // Start-up writes the run's title into the header (its first 102 bytes).
+  const std::string now = ReadFileText(dir + "/hist.vam");
+  EXPECT_TRUE(now.size() == vam.size() && now.compare(102, std::string::npos, vam, 102) == 0);
 }
 
 }  // namespace
