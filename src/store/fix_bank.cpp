@@ -4,6 +4,7 @@
 
 #include "base/pauses.h"
 #include "store/bytes.h"
+#include "store/fix_texts.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
 
@@ -156,22 +157,7 @@ bool FixBank::decode(const std::vector<uint8_t>& bytes, int directoryEntries,
     }
   }
   const size_t textStart = 4 + 2 * static_cast<size_t>(h) + 88 * static_cast<size_t>(c);
-  int64_t offset = 0;
-  for (int i = 0; i < c; ++i) {
-    Fix& f = fixes[static_cast<size_t>(i)];
-    if (f.textLength <= 0) continue;
-    f.textOffset = static_cast<int32_t>(offset);
-    offset += f.textLength;
-    size_t at = textStart + static_cast<size_t>(f.textOffset);
-    if (at + static_cast<size_t>(f.textLength) > bytes.size()) {
-      *why = "the text of fix " + std::to_string(i + 1) + " runs past the end of the file" + again;
-      return false;
-    }
-    r.Seek(at);
-    f.text = r.Text(static_cast<size_t>(f.textLength));
-    f.hasText = true;
-  }
-  return true;
+  return ReadFixTexts(r, bytes.size(), textStart, fixes, c, again, why);
 }
 
 const char* FixBank::fixText(int i) const {

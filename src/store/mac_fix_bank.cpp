@@ -5,6 +5,7 @@
 
 #include "base/console.h"
 #include "store/bytes.h"
+#include "store/fix_texts.h"
 
 namespace {
 
@@ -163,22 +164,7 @@ bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why
       return false;
     }
   }
-  const size_t textStart = r.pos();
-  int64_t offset = 0;
-  for (int k = 0; k < c; ++k) {
-    MacFix& f = records[static_cast<size_t>(k)];
-    if (f.textLength <= 0) continue;
-    f.textOffset = static_cast<int32_t>(offset);
-    offset += f.textLength;
-    size_t at = textStart + static_cast<size_t>(f.textOffset);
-    if (at + static_cast<size_t>(f.textLength) > bytes.size()) {
-      *why = "the text of fix " + std::to_string(k + 1) + " runs past the end of the file";
-      return false;
-    }
-    r.Seek(at);
-    f.text = r.Text(static_cast<size_t>(f.textLength));
-    f.hasText = true;
-  }
+  if (!ReadFixTexts(r, bytes.size(), r.pos(), records, c, "", why)) return false;
   count = c;
   return true;
 }
