@@ -7,51 +7,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
 #include "store/vesk_bank.h"
+#include "support/scratch_files.h"
 
-namespace {
-
-// The bank's two files live in a scratch directory removed at exit.
-char scratch[] = "/tmp/fuzz_vesk_bank_XXXXXX";
-
-void RemoveScratch() {
-  std::filesystem::remove_all(scratch);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  EnterScratchFolder("fuzz_vesk_bank");
+  return 0;
 }
-
-std::string Base() {
-  static bool made = [] {
-    if (mkdtemp(scratch) == nullptr) abort();
-    atexit(RemoveScratch);
-    return true;
-  }();
-  (void)made;
-  return std::string(scratch) + "/bank";
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) abort();
-  if (size > 0) fwrite(data, 1, size, f);
-  fclose(f);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  size_t indexSize = static_cast<size_t>(data[0] | (data[1] << 8));
-  if (indexSize > size - 2) indexSize = size - 2;
-  WriteFile(Base() + ".ind", data + 2, indexSize);
-  WriteFile(Base() + ".bnk", data + 2 + indexSize, size - 2 - indexSize);
-
+  if (!WriteBankInputFiles("bank", data, size)) return 0;
   ScopedConsole console;
   VeskBank bank;
-  if (bank.open(Base()) != 0) return 0;
+  if (bank.open("bank") != 0) return 0;
   std::vector<float> values;
   for (int k = 0; k < bank.count; ++k) bank.readSeries(bank.seriesName(k), values, -1);
   if (bank.count > 0) {

@@ -10,3 +10,8 @@ void EnterScratchFolder(const char* prefix);
 
 // Writes the fuzz input as file `name` of the working directory.
 void WriteInputFile(const char* name, const uint8_t* data, size_t size);
+
+// Writes the fuzz input as a bank's two files of the working directory: 2
+// bytes (little-endian) give the length L of BASE.ind, L bytes of it follow,
+// and the rest is BASE.bnk. False (nothing written) for fewer than 2 bytes.
+bool WriteBankInputFiles(const char* base, const uint8_t* data, size_t size);
