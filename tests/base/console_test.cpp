@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/interrupts.h"
+#include "support/kivo_run.h"
 
 namespace {
 
@@ -215,14 +216,9 @@ TEST(ProcessConsole, ASignalJustBeforeAWaitOnAPipeEndsIt) {
   }
   close(in[0]);
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(50000);
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  const bool ended = WaitOrKill(pid, 10, &status);
   close(in[1]);
-  EXPECT_EQ(done, pid) << "the wait went on after the signal";
+  EXPECT_TRUE(ended) << "the wait went on after the signal";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

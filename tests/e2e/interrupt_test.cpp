@@ -176,15 +176,6 @@ TEST(Interrupt, AReaderThatGoesAwayEndsTheRunBetweenYears) {
   RemoveTree(dir);
 }
 
-int RunOnAnInputThatNeverComes(void* arg) {
-  int* pipeEnds = static_cast<int*>(arg);
-  dup2(pipeEnds[0], 0);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
-  execl(KIVO_BIN, KIVO_BIN, "run.cfg", static_cast<char*>(nullptr));
-  return 127;
-}
-
 // Standard input a pipe that stays open and never delivers: the end-of-run
 // pause waits on it, and SIGTERM ends that wait and the program, with the
 // status of the signal.
@@ -192,32 +183,16 @@ TEST(Interrupt, ASignalEndsAWaitForAKeyThatNeverComes) {
   ModelFolder m(3);
   m.lastYear = 2000;
   m.Write();
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  pid_t pid = StartDetached(m.dir, RunOnAnInputThatNeverComes, pipeEnds);
-  close(pipeEnds[0]);
-  auto waitFor = [&](int seconds, int* status) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      if (waitpid(pid, status, WNOHANG) == pid) return true;
-      usleep(10000);
-    }
-    return false;
-  };
-  int status = 0;
-  for (int i = 0; i < 3000 && ReadFile(m.Path("out.txt")).find("Tap a key") == std::string::npos;
-       ++i) {
-    usleep(10000);
-  }
+  int writeEnd = -1;
+  pid_t pid = StartKivoOnPipe(m.dir, "run.cfg", &writeEnd);
+  ASSERT_TRUE(WaitForFileText(m.Path("out.txt"), "Tap a key", 30)) << ReadFile(m.Path("out.txt"));
   ASSERT_NE(ReadFile(m.Path("out.txt")).find("The run has finished."), std::string::npos)
       << ReadFile(m.Path("out.txt"));
-  EXPECT_FALSE(waitFor(0, &status)) << "ended without a key";
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended without a key";
   kill(pid, SIGTERM);
-  bool ended = waitFor(10, &status);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  close(pipeEnds[1]);
+  const bool ended = WaitOrKill(pid, 10, &status);
+  close(writeEnd);
   ASSERT_TRUE(ended) << "the wait went on after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
 }

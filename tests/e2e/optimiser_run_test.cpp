@@ -192,15 +192,6 @@ TEST_F(OptimiserRun, TheObjectiveIsASeriesOrAVectorElement) {
   }
 }
 
-int RunOnAPipe(void* arg) {
-  int* pipeEnds = static_cast<int*>(arg);
-  dup2(pipeEnds[0], 0);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
-  execl(KIVO_BIN, KIVO_BIN, "kivo.cfg", static_cast<char*>(nullptr));
-  return 127;
-}
-
 // A signal that comes before the search ends it at its first trial year,
 // instead of after every trial run: nothing is reported or written, and the
 // stores stay as they were. Here the signal comes in a start-up pause (a fix
@@ -210,26 +201,13 @@ TEST_F(OptimiserRun, ASignalEndsTheSearchWithTheStoresAsTheyWere) {
   WriteFile(dir, "fixes.fin", "not a fix bank");
   const std::string bank = ReadFileText(dir + "/hist.bnk");
   const std::string vam = ReadFileText(dir + "/hist.vam");
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  pid_t pid = StartDetached(dir, RunOnAPipe, pipeEnds);
-  close(pipeEnds[0]);
-  for (int i = 0; i < 3000 && ReadFileText(dir + "/out.txt").find("Tap a key") == std::string::npos;
-       ++i) {
-    usleep(10000);
-  }
+  int writeEnd = -1;
+  pid_t pid = StartKivoOnPipe(dir, "kivo.cfg", &writeEnd);
+  WaitForFileText(dir + "/out.txt", "Tap a key", 30);
   kill(pid, SIGTERM);
   int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  close(pipeEnds[1]);
+  const bool ended = WaitOrKill(pid, 10, &status);
+  close(writeEnd);
   const std::string out = ReadFileText(dir + "/out.txt");
   ASSERT_TRUE(ended) << out;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << out;

@@ -29,13 +29,7 @@ TEST(FixLog, ToAPipeWithoutReadingItFirst) {
     _exit(read(reader, start, 4) == 4 && std::string(start) == "year" ? 0 : 2);
   }
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(50000);
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_EQ(done, pid) << "opening the log waited on the pipe";
+  EXPECT_TRUE(WaitOrKill(pid, 10, &status)) << "opening the log waited on the pipe";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   RemoveTree(dir);
 }

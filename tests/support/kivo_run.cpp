@@ -28,6 +28,52 @@ int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg) {
   std::exit(body(arg));  // static destruction runs, as at a program's end
 }
 
+namespace {
+
+struct PipeRun {
+  int readEnd = -1, writeEnd = -1;
+  std::string config;
+};
+
+int RunKivoOnPipe(void* arg) {
+  const PipeRun& run = *static_cast<PipeRun*>(arg);
+  dup2(run.readEnd, 0);
+  close(run.readEnd);
+  close(run.writeEnd);
+  execl(KIVO_BIN, KIVO_BIN, run.config.c_str(), static_cast<char*>(nullptr));
+  return 127;
+}
+
+}  // namespace
+
+int StartKivoOnPipe(const std::string& dir, const std::string& config, int* writeEnd) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  PipeRun run{ends[0], ends[1], config};
+  int pid = StartDetached(dir, RunKivoOnPipe, &run);
+  close(ends[0]);
+  *writeEnd = ends[1];
+  return pid;
+}
+
+bool WaitForFileText(const std::string& path, const std::string& text, int seconds) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (ReadFileText(path).find(text) != std::string::npos) return true;
+    usleep(10000);
+  }
+  return ReadFileText(path).find(text) != std::string::npos;
+}
+
+bool WaitOrKill(int pid, int seconds, int* status) {
+  for (int waited = 0; waited < seconds * 1000; waited += 10) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, status, 0);
+  return false;
+}
+
 std::string MakeTempDir() {
   char tmpl[] = "/tmp/kivo_test_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) std::abort();
@@ -137,16 +183,7 @@ KivoResult RunProgram(const std::string& program, const std::string& dir, const 
     _exit(127);
   }
   int status = 0;
-  for (int waited = 0;; waited += 10) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (waited >= run.timeout_seconds * 1000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.timed_out = true;
-      break;
-    }
-    usleep(10000);
-  }
+  result.timed_out = !WaitOrKill(pid, run.timeout_seconds, &status);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.out = ReadFileText(io + "/out");
   result.err = ReadFileText(io + "/err");

@@ -53,5 +53,17 @@ KivoResult RunProgram(const std::string& program, const std::string& dir, const 
 // Returns the child's pid.
 int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg);
 
+// Starts kivo CONFIG in `dir` as StartDetached does, but with standard input
+// the read end of a new pipe. Its write end goes to *writeEnd and stays open
+// until the caller closes it, so the pipe delivers nothing meanwhile.
+int StartKivoOnPipe(const std::string& dir, const std::string& config, int* writeEnd);
+
+// Waits at most `seconds` for the file at `path` to hold `text`; true when it does.
+bool WaitForFileText(const std::string& path, const std::string& text, int seconds);
+
+// Waits at most `seconds` for the child `pid` to end and kills it then.
+// True when it ended by itself; *status is its wait status either way.
+bool WaitOrKill(int pid, int seconds, int* status);
+
 // The whole contents of a file ("" when it cannot be read).
 std::string ReadFileText(const std::string& path);

@@ -110,13 +110,7 @@ TEST(MayReplaceOutput, AFifoIsKeptWithoutWaiting) {
               : 1);
   }
   int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 200 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(50000);
-  if (done == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  EXPECT_EQ(done, pid) << "the check waited on the FIFO";
+  EXPECT_TRUE(WaitOrKill(pid, 10, &status)) << "the check waited on the FIFO";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   RemoveTree(dir);
 }
