@@ -186,9 +186,9 @@ int KivoMain(int argc, char** argv) {
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
   int status = 0;
   int failures = FailureMessageCount();
-  if (PendingInterrupt() != 0) {
+  if (const int sig = PendingInterrupt(); sig != 0) {
     // Every year is stored; the signal cut the last pause short.
-    status = 128 + PendingInterrupt();
+    status = 128 + sig;
   } else if (TheRunOptions.strict && failures > 0) {
     std::printf("kivo --strict: the run printed %d failure message%s; status %d.\n", failures,
                 failures == 1 ? "" : "s", kStrictFailureStatus);
