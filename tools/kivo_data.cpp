@@ -23,10 +23,12 @@
 #include "layout.h"
 #include "macrofix_command.h"
 #include "model_generator.h"
+#include "multipliers_command.h"
 #include "replication_commands.h"
 #include "report_command.h"
 #include "results_command.h"
 #include "sector_titles.h"
+#include "shock_command.h"
 #include "store/bytes.h"
 #include "text_table.h"
 #include "vam_image.h"
@@ -741,6 +743,8 @@ const std::vector<Command>& Commands() {
       ResultsCommand(),
       ReportCommand(),
       CompareCommand(),
+      ShockCommand(),
+      MultipliersCommand(),
   };
   return commands;
 }

@@ -15,6 +15,8 @@ list(APPEND KIVO_WRITER_SOURCES
   mac_fix_bank_writer.cpp
   macrofix_command.cpp
   model_generator.cpp
+  multipliers.cpp
+  multipliers_command.cpp
   replicate.cpp
   replication_commands.cpp
   report_command.cpp
@@ -23,6 +25,8 @@ list(APPEND KIVO_WRITER_SOURCES
   run_outputs.cpp
   run_results.cpp
   sector_titles.cpp
+  shock_command.cpp
+  shock_runs.cpp
   summarize.cpp
   svg_chart.cpp
   text_table.cpp
