@@ -20,6 +20,7 @@
 #include "fixbank_command.h"
 #include "group_list.h"
 #include "groups_writer.h"
+#include "io_analysis_command.h"
 #include "layout.h"
 #include "macrofix_command.h"
 #include "model_generator.h"
@@ -745,6 +746,7 @@ const std::vector<Command>& Commands() {
       CompareCommand(),
       ShockCommand(),
       MultipliersCommand(),
+      IoAnalysisCommand(),
   };
   return commands;
 }

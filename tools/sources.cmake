@@ -11,6 +11,8 @@ list(APPEND KIVO_WRITER_SOURCES
   group_list.cpp
   groups_writer.cpp
   html_page.cpp
+  io_analysis.cpp
+  io_analysis_command.cpp
   layout.cpp
   mac_fix_bank_writer.cpp
   macrofix_command.cpp
