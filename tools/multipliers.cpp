@@ -311,9 +311,10 @@ std::string PerWord(bool percent) {
 }
 
 std::string Heading(const MultiplierSet& set) {
+  // No folder names: the same runs give the same bytes wherever they are.
   return "Responses to " + std::to_string(set.shocks.size()) + " shock" +
-         (set.shocks.size() == 1 ? "" : "s") + " around the base run of " + set.title + " (" +
-         set.dir + "): shocked run - base run" +
+         (set.shocks.size() == 1 ? "" : "s") + " around the base run of " + set.title +
+         ": shocked run - base run" +
          (set.percent ? ", in percent of the base, per percent of the shock"
                       : ", and per unit of the shock") +
          ".\n";
