@@ -36,4 +36,5 @@ list(APPEND KIVO_WRITER_SOURCES
   vam_writer.cpp
   vesk_writer.cpp
   words.cpp
+  xlsx_workbook.cpp
 )
