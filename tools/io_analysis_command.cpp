@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "svg_chart.h"
 #include "text_table.h"
 #include "vam_image.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -263,6 +265,72 @@ std::string Html(const IoYear& y) {
   return WithContents(html + HtmlPageEnd());
 }
 
+// Rows of text as cells: numbers where a cell reads as one.
+std::vector<std::vector<XlsxCell>> Cells(const std::vector<std::vector<std::string>>& rows,
+                                         size_t firstNumber) {
+  std::vector<std::vector<XlsxCell>> cells;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    std::vector<XlsxCell> row;
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      char* end = nullptr;
+      double v = std::strtod(rows[r][c].c_str(), &end);
+      bool number = c >= firstNumber && !rows[r][c].empty() && end && *end == '\0';
+      row.push_back(number ? XlsxNumber(v) : XlsxText(rows[r][c]));
+    }
+    cells.push_back(std::move(row));
+  }
+  return cells;
+}
+
+std::vector<XlsxSheet> Sheets(const IoYear& y) {
+  std::vector<XlsxSheet> sheets;
+  const LeontiefAnalysis& a = y.analysis;
+  XlsxSheet linkages;
+  linkages.name = "Linkages";
+  linkages.notes = {Heading(y), ConditionLine(y), KeySectors(y)};
+  linkages.header = {"sector",          "name", "output multiplier", "backward linkage",
+                     "forward linkage", "key"};
+  linkages.formats = {"0", "", "0.0000", "0.0000", "0.0000", ""};
+  linkages.frozenColumns = 2;
+  for (int j = 0; j < y.n; ++j)
+    linkages.rows.push_back({XlsxNumber(j + 1), XlsxText(Name(y, j + 1)),
+                             XlsxNumber(a.multipliers[j]), XlsxNumber(a.backward[j]),
+                             XlsxNumber(a.forward[j]), XlsxText(a.IsKey(j) ? "key" : "")});
+  sheets.push_back(std::move(linkages));
+  if (!y.demands.empty() || !y.net.empty()) {
+    std::vector<std::vector<std::string>> rows = InducedRows(y);
+    XlsxSheet induced;
+    induced.name = "Induced output";
+    induced.notes = {"Output induced by final demand in " + std::to_string(y.year)};
+    if (std::isfinite(y.largestDifference)) induced.notes.push_back(CheckLine(y));
+    induced.header = rows[0];
+    induced.formats.assign(rows[0].size(), "0.00");
+    induced.formats[0] = "0";
+    induced.formats[1] = "";
+    induced.frozenColumns = 2;
+    induced.rows = Cells(rows, 2);
+    sheets.push_back(std::move(induced));
+  }
+  XlsxSheet inverse;
+  inverse.name = "Leontief inverse";
+  inverse.notes = {"(I - A)^-1 of AM in " + std::to_string(y.year) +
+                   ": row i, column j is the output of sector i per unit of final demand for j"};
+  inverse.header = {""};
+  inverse.formats = {""};
+  inverse.frozenColumns = 1;
+  for (int j = 1; j <= y.n; ++j) {
+    inverse.header.push_back(Name(y, j));
+    inverse.formats.push_back("0.0000");
+  }
+  for (int i = 0; i < y.n; ++i) {
+    std::vector<XlsxCell> row = {XlsxText(Name(y, i + 1))};
+    for (int j = 0; j < y.n; ++j) row.push_back(XlsxNumber(a.at(i, j)));
+    inverse.rows.push_back(std::move(row));
+  }
+  sheets.push_back(std::move(inverse));
+  return sheets;
+}
+
 int IoCommand(const Invocation& inv) {
   const Command& c = *inv.command;
   if (!inv.has("year")) return UsageError(c, "give the year of AM with --year Y");
@@ -279,6 +347,7 @@ int IoCommand(const Invocation& inv) {
                                           "a CSV input-output analysis", "--csv", &err))
     return Failure(err);
   if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
+  if (inv.has("xlsx") && !MayWriteWorkbook(inv.get("xlsx"), "--xlsx", &err)) return Failure(err);
   IoYear y;
   int status = ReadYear(inv, &y, &err);
   if (status == kUsage) return kUsage;
@@ -288,7 +357,7 @@ int IoCommand(const Invocation& inv) {
                  "kivo-data io: warning: I - A of AM in %d is ill-conditioned (condition number "
                  "%s): the inverse's last digits are uncertain\n",
                  y.year, Sci(y.analysis.condition).c_str());
-  if (!inv.has("csv") && !inv.has("html")) {
+  if (!inv.has("csv") && !inv.has("html") && !inv.has("xlsx")) {
     const std::string text = Text(y);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kOk;
@@ -302,6 +371,11 @@ int IoCommand(const Invocation& inv) {
     const std::string html = Html(y);
     files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
   }
+  if (inv.has("xlsx")) {
+    std::vector<uint8_t> bytes;
+    if (!XlsxWorkbookBytes(Sheets(y), &bytes, &err)) return Failure(err);
+    files.Add(inv.get("xlsx"), std::move(bytes));
+  }
   if (int committed = CommitFiles(&files); committed != kOk) return committed;
   std::printf("%s\n%s\n%s\n", Heading(y).c_str(), ConditionLine(y).c_str(), KeySectors(y).c_str());
   return kOk;
@@ -313,7 +387,7 @@ const Command& IoAnalysisCommand() {
   static const Command command = {
       "io",
       "",
-      "RUNDIR --year Y [--config FILE] [--csv FILE] [--html FILE]",
+      "RUNDIR --year Y [--config FILE] [--csv FILE] [--html FILE] [--xlsx FILE]",
       "The input-output analysis of a year: Leontief inverse, multipliers, linkages.",
       "\nFrom the year's coefficient matrix AM in the run's VAM file: the Leontief\n"
       "inverse (I - A)^-1 by a dense LU, with the condition number of I - A (a\n"
@@ -323,9 +397,10 @@ const Command& IoAnalysisCommand() {
       "sectors, whose two indices are both above 1; and where the VAM file holds\n"
       "final demand for the year, the output each component (pce, inv, gov, ex, fd)\n"
       "induces, with fd - im checked against the year's out. Sectors are named by\n"
-      "the run folder's sectors.ttl. Without --csv or --html a text table goes to\n"
-      "standard output. Needs a build with Eigen (status 2 without).\n",
-      {{"year", true}, {"config", true}, {"csv", true}, {"html", true}},
+      "the run folder's sectors.ttl. Without --csv, --html or --xlsx (a workbook of\n"
+      "the same tables) a text table goes to standard output. Needs a build with\n"
+      "Eigen (status 2 without).\n",
+      {{"year", true}, {"config", true}, {"csv", true}, {"html", true}, {"xlsx", true}},
       1,
       1,
       IoCommand};

@@ -462,3 +462,60 @@ std::string MultiplierHtml(const MultiplierSet& set) {
   }
   return WithContents(html + HtmlPageEnd());
 }
+
+std::vector<XlsxSheet> MultiplierSheets(const MultiplierSet& set) {
+  std::vector<XlsxSheet> sheets;
+  const std::string per = PerWord(set.percent);
+  XlsxSheet impact;
+  impact.name = "Impact";
+  impact.notes = {Heading(set)};
+  impact.header = {"shock",
+                   "fix",
+                   "year",
+                   "series",
+                   "base",
+                   "shocked",
+                   set.percent ? "difference %" : "difference",
+                   per};
+  impact.formats = {"0", "", "0", "", "0.00", "0.00", "0.0000", "0.0000"};
+  impact.frozenColumns = 2;
+  for (const ShockResponse& r : set.shocks) {
+    const int year = ImpactYear(set, r);
+    const size_t i = static_cast<size_t>(year - set.firstYear);
+    for (const ResponseLine& l : r.lines)
+      impact.rows.push_back({XlsxNumber(static_cast<double>(r.number)), XlsxText(r.text),
+                             XlsxNumber(year), XlsxText(l.label), XlsxNumber(l.base[i]),
+                             XlsxNumber(l.shocked[i]), XlsxNumber(r.Response(l, i, set.percent)),
+                             XlsxNumber(r.PerShock(l, i, set.percent))});
+  }
+  sheets.push_back(std::move(impact));
+  for (const ShockResponse& r : set.shocks) {
+    const bool perShock = std::isfinite(set.percent ? r.percent : r.unit);
+    XlsxSheet sheet;
+    sheet.name = "Shock " + std::to_string(r.number);
+    sheet.notes = {ShockTitle(r), perShock ? "Responses " + per + " by year."
+                                           : "Differences by year (the shock's size is unknown)."};
+    sheet.header = {"year"};
+    sheet.formats = {"0"};
+    sheet.frozenColumns = 1;
+    XlsxChart chart;
+    chart.title = r.text;
+    chart.valueAxis = perShock ? per : "difference";
+    for (size_t c = 0; c < r.lines.size(); ++c) {
+      sheet.header.push_back(r.lines[c].label);
+      sheet.formats.push_back("0.0000");
+      if (!r.lines[c].element) chart.columns.push_back(c + 1);
+    }
+    for (int y = ImpactYear(set, r); y <= set.lastYear; ++y) {
+      const size_t i = static_cast<size_t>(y - set.firstYear);
+      std::vector<XlsxCell> row = {XlsxNumber(y)};
+      for (const ResponseLine& l : r.lines)
+        row.push_back(
+            XlsxNumber(perShock ? r.PerShock(l, i, set.percent) : r.Response(l, i, set.percent)));
+      sheet.rows.push_back(std::move(row));
+    }
+    if (!chart.columns.empty()) sheet.charts.push_back(chart);
+    sheets.push_back(std::move(sheet));
+  }
+  return sheets;
+}

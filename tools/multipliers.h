@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "xlsx_workbook.h"
+
 struct MultiplierOptions {
   // NAME (a line of the GDP accounts, a macro series, every element of a
   // vector), NAME:K or NAME:sum; empty for GDP with its components, total
@@ -73,3 +75,6 @@ std::string MultiplierCsv(const MultiplierSet& set);
 // A page with each shock's impact table, its responses charted over the
 // years and a table of them by year.
 std::string MultiplierHtml(const MultiplierSet& set);
+// A workbook: the impact of every shock on one sheet, then a sheet per shock
+// of its responses by year with a chart of the totals.
+std::vector<XlsxSheet> MultiplierSheets(const MultiplierSet& set);

@@ -8,6 +8,7 @@
 #include "file_util.h"
 #include "html_page.h"
 #include "multipliers.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ int Multipliers(const Invocation& inv) {
                                           "a CSV table of multipliers", "--csv", &err))
     return Failure(err);
   if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
+  if (inv.has("xlsx") && !MayWriteWorkbook(inv.get("xlsx"), "--xlsx", &err)) return Failure(err);
   MultiplierSet set;
   int status = CollectMultipliers(inv.args[0], options, &set, &err);
   if (status == kUsage) return UsageError(c, err);
@@ -36,7 +38,7 @@ int Multipliers(const Invocation& inv) {
                  "again to finish them\n",
                  names.c_str());
   }
-  if (!inv.has("csv") && !inv.has("html")) {
+  if (!inv.has("csv") && !inv.has("html") && !inv.has("xlsx")) {
     const std::string text = MultiplierText(set);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kOk;
@@ -50,6 +52,11 @@ int Multipliers(const Invocation& inv) {
     const std::string html = MultiplierHtml(set);
     files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
   }
+  if (inv.has("xlsx")) {
+    std::vector<uint8_t> bytes;
+    if (!XlsxWorkbookBytes(MultiplierSheets(set), &bytes, &err)) return Failure(err);
+    files.Add(inv.get("xlsx"), std::move(bytes));
+  }
   if (int committed = CommitFiles(&files); committed != kOk) return committed;
   std::printf("multipliers: %zu shocks, %zu series, years %d-%d\n", set.shocks.size(),
               set.shocks[0].lines.size(), set.firstYear, set.lastYear);
@@ -62,7 +69,8 @@ const Command& MultipliersCommand() {
   static const Command command = {
       "multipliers",
       "",
-      "DIR [--series LIST] [--per unit|percent] [--csv FILE] [--html FILE]",
+      "DIR [--series LIST] [--per unit|percent] [--csv FILE] [--html FILE]\n"
+      "           [--xlsx FILE]",
       "Multipliers of the shock runs in DIR: responses by year, per unit, cumulative.",
       "\nReads the complete runs that 'kivo-data shock' made in DIR and gives, for each\n"
       "shock and each series, the response year by year (the shocked run less the\n"
@@ -77,9 +85,10 @@ const Command& MultipliersCommand() {
       "vectors (NAME for every element, NAME:K, NAME:sum); without it GDP with its\n"
       "components, total output and every sector's output. Without --csv or --html\n"
       "a text table goes to standard output; --csv FILE every shock, series and year;\n"
-      "--html FILE a page with charts. The same runs give the same bytes, whatever\n"
+      "--html FILE a page with charts; --xlsx FILE a workbook with the impact and a\n"
+      "sheet per shock with a chart. The same runs give the same tables, whatever\n"
       "ran them.\n",
-      {{"series", true}, {"per", true}, {"csv", true}, {"html", true}},
+      {{"series", true}, {"per", true}, {"csv", true}, {"html", true}, {"xlsx", true}},
       1,
       1,
       Multipliers};

@@ -14,6 +14,7 @@
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 #include "support/temp_dir.h"
+#include "support/workbook_dump.h"
 #include "vam_image.h"
 
 namespace {
@@ -86,6 +87,21 @@ TEST_F(IoAnalysis, InverseOfThreeSectorsIsExact) {
   EXPECT_EQ(rows[1]["name"], "second");
   r = RunDataTool(dir_, {"io", ".", "--year", "2001"});
   EXPECT_NE(r.out.find("condition number of I - A (1-norm): 2.6"), std::string::npos) << r.out;
+
+  if (!HaveWorkbookReader()) GTEST_SKIP() << "no workbook reader (python3-openpyxl)";
+  r = RunDataTool(dir_, {"io", ".", "--year", "2001", "--xlsx", "io.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  DumpedWorkbook book;
+  std::string err;
+  ASSERT_TRUE(ReadWorkbook("io.xlsx", &book, &err)) << err;
+  const DumpedSheet* inverse = book.Sheet("Leontief inverse");
+  ASSERT_NE(inverse, nullptr);
+  // After its note and header: the rows of I + A + A^2.
+  ASSERT_EQ(inverse->rows.size(), 5u);
+  const double exact[3][3] = {{1, 0.5, 0.25}, {0, 1, 0.5}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_EQ(CellNumber(inverse->rows[2 + i][1 + j]), exact[i][j]) << i << j;
 }
 
 TEST_F(IoAnalysis, SingularSystemIsRefused) {

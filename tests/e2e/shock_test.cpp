@@ -16,6 +16,7 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
+#include "support/workbook_dump.h"
 
 namespace {
 
@@ -146,6 +147,25 @@ TEST_F(ShockRuns, ResponseIsTheDifferenceOfRunsMadeByHand) {
   const double unit = (1.01f - 1.0) * baseRun.Element("pce", 3)[2025 - 2010];
   std::map<std::string, std::string>& gdp2 = rows["2/gdp/2025"];
   EXPECT_NEAR(std::stod(gdp2["per unit"]), std::stod(gdp2["difference"]) / unit, 1e-6);
+
+  // The workbook: the impact of both shocks, then a sheet with a chart each.
+  if (!HaveWorkbookReader()) GTEST_SKIP() << "no workbook reader (python3-openpyxl)";
+  r = RunDataTool(dir_, {"multipliers", out, "--xlsx", "m.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  DumpedWorkbook book;
+  ASSERT_TRUE(ReadWorkbook(dir_ + "/m.xlsx", &book, &err)) << err;
+  EXPECT_TRUE(book.marked);
+  ASSERT_EQ(book.sheets.size(), 3u);
+  EXPECT_EQ(book.ChartCount(), 2u);
+  const DumpedSheet* impact = book.Sheet("Impact");
+  ASSERT_NE(impact, nullptr);
+  bool found = false;
+  for (const std::vector<std::string>& row : impact->rows) {
+    if (row.size() < 8 || row[1] != "s:invtot c 2025 10" || row[3] != "s:GDP") continue;
+    found = true;
+    EXPECT_NEAR(CellNumber(row[7]), difference / 10, 1e-6);
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(ShockRuns, TablesAreTheSameWhateverRanThem) {
