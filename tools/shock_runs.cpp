@@ -711,9 +711,10 @@ int RunShockSet(const ShockRequest& request, const std::vector<std::vector<Shock
   }
   if (request.only < 0)
     std::printf(
-        "shock: %ld runs (the base and %zu shocks) in %s: %ld complete (%ld already "
-        "were), %ld failed\n",
-        last - first + 1, request.shocks.size(), request.outDir.c_str(), complete, skipped, failed);
+        "shock: %ld runs (the base and %zu shock%s) in %s: %ld complete (%ld already were), "
+        "%ld failed\n",
+        last - first + 1, request.shocks.size(), request.shocks.size() == 1 ? "" : "s",
+        request.outDir.c_str(), complete, skipped, failed);
   return failed == 0 ? 0 : 1;
 }
 
