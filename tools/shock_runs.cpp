@@ -16,6 +16,7 @@
 #include "file_util.h"
 #include "fix_bank_writer.h"
 #include "fix_text.h"
+#include "groups_writer.h"
 #include "mac_fix_bank_writer.h"
 #include "replicate.h"
 #include "run_folder.h"
@@ -211,6 +212,17 @@ int AddVectorShock(const FolderFixes& f, const Shock& shock, const std::string& 
     *err = where + s.variable + " has the sectors 1 to " +
            std::to_string(layout.entries[static_cast<size_t>(e)].rows);
     return 2;
+  }
+  if (s.isGroup && s.group != "all") {
+    // A group the run does not know is skipped by it: the shock would do nothing.
+    std::vector<std::string> names;
+    const ShockInput* groups = FindInput(inputs, "groups.bin");
+    if (groups == nullptr || !DecodeGroupNames(groups->bytes, &names) ||
+        std::find(names.begin(), names.end(), s.group) == names.end()) {
+      *err = where + "the group " + s.group + " is not defined in the run folder's groups.bin" +
+             "; the run would skip the fix (kivo-data groups compile defines groups)";
+      return 2;
+    }
   }
   if (s.fromYear < f.vam.firstYear() || s.toYear > f.vam.lastYear()) {
     *err = where + f.vamName + " holds the years " + std::to_string(f.vam.firstYear()) + "-" +
