@@ -22,6 +22,8 @@ namespace {
 
 // The inverse itself is shown for models up to this many sectors.
 constexpr int kShownInverse = 12;
+// And on the page up to this many.
+constexpr int kPageInverse = 60;
 
 // A final-demand component of the VAM file.
 struct Demand {
@@ -261,7 +263,12 @@ std::string Html(const IoYear& y) {
             HtmlTable(InducedRows(y), {}, 2);
   if (std::isfinite(y.largestDifference))
     html += "<p class=\"note\">" + XmlEscape(CheckLine(y)) + "</p>\n";
-  html += "<h2 id=\"inverse\">Leontief inverse</h2>\n" + HtmlTable(InverseRows(y), {}, 1);
+  if (y.n <= kPageInverse) {
+    html += "<h2 id=\"inverse\">Leontief inverse</h2>\n" + HtmlTable(InverseRows(y), {}, 1);
+  } else {
+    html += "<p class=\"note\">The inverse of " + std::to_string(y.n) +
+            " sectors is left out of the page; --xlsx writes it.</p>\n";
+  }
   return WithContents(html + HtmlPageEnd());
 }
 

@@ -409,8 +409,8 @@ std::string MultiplierHtml(const MultiplierSet& set) {
             "</h2>\n<p class=\"note\">Impact in " + std::to_string(from) + ":</p>\n" +
             HtmlTable(ImpactRows(set, r), {}, 1);
     Chart totals, sectors;
-    totals.title = r.text + ": responses " + PerWord(set.percent);
-    sectors.title = r.text + ": sectors that respond most, " + PerWord(set.percent);
+    totals.title = r.text + ": responses";
+    sectors.title = r.text + ": the sectors that respond most";
     const bool perShock = std::isfinite(set.percent ? r.percent : r.unit);
     totals.unit = sectors.unit =
         perShock ? PerWord(set.percent) : (set.percent ? "difference in %" : "difference");

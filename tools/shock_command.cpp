@@ -82,7 +82,6 @@ int ShockRuns(const Invocation& inv) {
   request.shocks.assign(inv.args.begin() + 1, inv.args.end());
   request.jobs = jobs;
   request.only = only;
-  // The series are checked before anything runs.
   MultiplierOptions options;
   options.series = SplitSeriesList(inv.get("series"));
   std::vector<std::vector<ShockInput>> runs;
@@ -98,7 +97,10 @@ int ShockRuns(const Invocation& inv) {
   if (int status = RunShockSet(request, runs); status != 0 || only >= 0) return status;
   MultiplierSet set;
   int status = CollectMultipliers(request.outDir, options, &set, &err);
-  if (status == kUsage) return UsageError(c, err);
+  // The runs are done whatever --series names: the table is one command away.
+  if (status == kUsage)
+    return UsageError(c, err + "; the runs are complete: 'kivo-data multipliers " +
+                             request.outDir + " --series LIST' tabulates them");
   if (status != kOk) return Failure(err);
   std::printf("\n%s", MultiplierImpactText(set).c_str());
   return kOk;

@@ -168,6 +168,24 @@ TEST_F(ShockRuns, ResponseIsTheDifferenceOfRunsMadeByHand) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(ShockRuns, ShockJoinsTheFolderFixesAroundItsLastRun) {
+  // A scenario folder with a macro fix of its own, run once: its stores now
+  // hold that run's results, and the shock runs start from their .bak.
+  const std::string scenario = HandMadeRun("scenario", "invtot m 2025-2026 1.05 1.05\n");
+  const std::string out = dir_ + "/shocks";
+  DataToolResult r = RunDataTool(dir_, {"shock", scenario, "--out", out, "invtot c 2025 10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("hist.vam, hist.bnk hold the results of the run of"), std::string::npos)
+      << r.out;
+  r = RunDataTool(out + "/shock-001", {"macrofix", "list", "mfix"});
+  EXPECT_NE(r.out.find("\ninvtot m 2025-2026 1.05 1.05\ninvtot c 2025 10\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFileText(out + "/base/mfix.bnk"), ReadFileText(scenario + "/mfix.bnk"));
+  const std::string both = HandMadeRun("both", "invtot m 2025-2026 1.05 1.05\ninvtot c 2025 10\n");
+  EXPECT_EQ(ReadFileText(out + "/shock-001/hist.vam"), ReadFileText(both + "/hist.vam"));
+  EXPECT_EQ(ReadFileText(out + "/base/hist.vam"), ReadFileText(scenario + "/hist.vam"));
+}
+
 TEST_F(ShockRuns, TablesAreTheSameWhateverRanThem) {
   const std::string serial = dir_ + "/serial", wide = dir_ + "/wide";
   DataToolResult r = Shock(serial, kShocks, {"--jobs", "1"});
