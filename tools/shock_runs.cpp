@@ -143,9 +143,11 @@ int ReadFolderFixes(const std::vector<ShockInput>& inputs, const ShockRequest& r
   if (!f->dataBankName.empty()) {
     const std::vector<uint8_t>* dbnk = bytesOf(f->dataBankName + ".bnk");
     const std::vector<uint8_t>* dind = bytesOf(f->dataBankName + ".ind");
-    if (dbnk != nullptr && dind != nullptr &&
-        DecodeVeskBank(*dbnk, *dind, request.runDir + "/" + f->dataBankName, &f->dataBank, err))
+    if (dbnk != nullptr && dind != nullptr) {
+      if (!DecodeVeskBank(*dbnk, *dind, request.runDir + "/" + f->dataBankName, &f->dataBank, err))
+        return 1;
       f->haveDataBank = true;
+    }
   }
   return 0;
 }
@@ -316,6 +318,15 @@ int CheckMacroShock(const FolderFixes& f, const Shock& shock, const std::string&
   if (FindSeries(f.dataBank, s.series) < 0) {
     *err = where + f.dataBankName + ".bnk has no series " + s.series +
            "; the run would leave the fix out";
+    return 2;
+  }
+  // The years of the macro fix bank the runs get: the folder's, else the macro bank's.
+  const long first = f.haveMacroFile ? f.macroFixes.baseYear : f.dataBank.baseYear;
+  const long last = first + (f.haveMacroFile ? f.macroFixes.periods : f.dataBank.periods) - 1;
+  const long to = s.fromYear + static_cast<long>(s.values.size()) - 1;
+  if (s.type != 'r' && s.fromYear >= 0 && (s.fromYear < first || to > last)) {
+    *err = where + "the macro fix bank holds the years " + std::to_string(first) + "-" +
+           std::to_string(last);
     return 2;
   }
   if (std::string(kMacroFixTypes).find(s.type) == std::string::npos) {

@@ -234,6 +234,7 @@ TEST_F(ShockRuns, ShocksThatCannotRunAreRefusedBeforeAnyRun) {
       {"nothing 3 c 2025 1", "hist.vam has no column vector named nothing"},
       {"pce 9 c 2025 1", "pce has the sectors 1 to 8"},
       {"pce 3 c 2040 1", "hist.vam holds the years 2010-2035"},
+      {"invtot c 2036 1", "the macro fix bank holds the years 2010-2035"},
       {"pce nogroup c 2025 1", "the group nogroup is not defined in the run folder's groups.bin"},
   };
   for (const auto& c : cases) {
