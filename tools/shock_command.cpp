@@ -99,8 +99,8 @@ int ShockRuns(const Invocation& inv) {
   int status = CollectMultipliers(request.outDir, options, &set, &err);
   // The runs are done whatever --series names: the table is one command away.
   if (status == kUsage)
-    return UsageError(c, err + "; the runs are complete: 'kivo-data multipliers " +
-                             request.outDir + " --series LIST' tabulates them");
+    return UsageError(c, err + "; the runs are complete: 'kivo-data multipliers " + request.outDir +
+                             " --series LIST' tabulates them");
   if (status != kOk) return Failure(err);
   std::printf("\n%s", MultiplierImpactText(set).c_str());
   return kOk;
