@@ -559,6 +559,26 @@ TEST_F(VamFileTest, PackedFileClaimingHugeCountsIsRefused) {
   }
 }
 
+// A row inside the header's first and last row but past its row counts is
+// refused, not loaded as zeros.
+TEST_F(VamFileTest, PackedRowPastItsRowCountsIsRefused) {
+  WriteStandardFiles("r.vam");
+  std::vector<uint8_t> bytes = ReadBytes("pm.pmx");
+  PutI16(bytes.data() + 86, 2);  // two row counts, while the last row stays 3
+  WriteBytes("pm.pmx", bytes);
+  VamFile vam;
+  ASSERT_EQ(vam.open("r", 0), 0);
+  CaptureStdout();
+  EXPECT_EQ(vam.loadcmd("pm", 'r', 3), -1);
+  EXPECT_EQ(GetCapturedStdout(),
+            "Error: pm.pmx is not a valid packed matrix file: row outside its row counts.\n"
+            "Pmload failed\n");
+  PutI16(bytes.data() + 86, 3);
+  WriteBytes("pm.pmx", bytes);
+  EXPECT_EQ(vam.loadcmd("pm", 'r', 3), 0);
+  EXPECT_EQ(vam.cacheAt(1, 1), PackedValue(0, 3, 1));
+}
+
 // A packed file cut at any length fails its load without crashing.
 TEST_F(VamFileTest, TruncatedPackedFileIsRefused) {
   WriteStandardFiles("t.vam");
