@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/pty_run.h"
@@ -175,7 +176,8 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
 
 TEST_F(Replications, GnuParallelRunsTheEmittedJobs) {
   const char* parallel = "/usr/bin/parallel";
-  if (access(parallel, X_OK) != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  if (access(parallel, X_OK) != 0)
+    SKIP_OUTSIDE_CI("GNU parallel is not installed (/usr/bin/parallel)");
   // Names a shell would split or expand: the job lines must quote them.
   const std::string out = dir_ + "/out 'quoted' $HOME";
   const std::string jobs = dir_ + "/jobs.txt";
