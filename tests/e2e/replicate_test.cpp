@@ -19,6 +19,7 @@
 #include "support/kivo_run.h"
 #include "support/pty_run.h"
 #include "support/sample_folder.h"
+#include "support/sanitizer_log.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ TEST_F(Replications, TermStopsTheRunningReplications) {
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  CheckChildForSanitizerReport("kivo-data replicate", status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 143);
   EXPECT_FALSE(fs::exists(out + "/rep-0001/replication.done"));

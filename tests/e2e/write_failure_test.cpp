@@ -21,6 +21,7 @@
 #include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
+#include "support/sanitizer_log.h"
 #include "vam_image.h"
 
 namespace {
@@ -52,6 +53,7 @@ Outcome RunFailingFrom(const std::string& dir, int64_t n) {
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   o.out = ReadFile(dir + "/out.txt");
+  CheckChildForSanitizerReport("kivo", status, o.out);
   return o;
 }
 
