@@ -134,6 +134,19 @@ TEST_F(MacroFixTest, FixTypes) {
   }
 }
 
+// A fix whose value is missing in the year leaves the equation's value
+// exactly: the missing value is a number and must not be added or stored.
+TEST_F(MacroFixTest, AValueMissingInTheYearLeavesTheEquationsValue) {
+  for (char type : {'c', 'm', 's', 'e', 'h'}) {
+    SCOPED_TRACE(type);
+    Load({Fix(type, 2003, {{2004, 5}}, "gdp")});
+    Store(2003, 10);
+    EXPECT_EQ(invtot.at(2003), 10.0f);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(MacroFixTest, FollowFixes) {
   Load({Fix('f', 2003, {{2003, 1}, {2004, 1}}, "gdp")});
   // gdp is 500 in every year: the series follows with 1 per cent more.
