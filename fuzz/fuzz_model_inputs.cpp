@@ -3,7 +3,7 @@
 // "PCESpread.dat". The input is written as each file of a scratch folder in
 // turn; the equation set is then read through its accessors and the import
 // equations are evaluated on outputs of 8 sectors. Readers that end the
-// program on a malformed file return through the exit trap.
+// program on a malformed file run in a child.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,10 +18,8 @@
 #include "model/equation.h"
 #include "model/model_objects.h"
 #include "store/declared_vars.h"
-#include "support/exit_trap.h"
+#include "support/child_run.h"
 #include "support/scratch_files.h"
-
-KIVO_FUZZ_EXITS_WITHOUT_LEAK_CHECK()
 
 namespace {
 
@@ -53,11 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopedConsole console;  // pauses see the end of input
   WriteInputFile("import.eqn", data, size);
-  // The set lives outside the trapped frame, so an exit leaves nothing of it.
-  static Equation eq;
-  eq = Equation();
   if (HeaderFits(data, size))
-    RunTrapped([] {
+    RunInChild([] {
+      Equation eq;
       if (eq.load("import.eqn", 0) != 0) return;
       for (int16_t i = 0; i <= eq.capacity + 1 && i < 64; ++i) {
         eq.type(i);
@@ -78,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
 
   WriteInputFile("triang.iv", data, size);
-  RunTrapped([] {
+  RunInChild([] {
     IVector order;
     order.resize(kSectors, 1, 0, 0);
     order.readFromFile("triang.iv");
   });
   WriteInputFile("PCESpread.dat", data, size);
-  RunTrapped([] {
+  RunInChild([] {
     Vector spread;
     spread.resize(kSectors, 1, 1, 1);
     spread.readFromFile("PCESpread.dat");

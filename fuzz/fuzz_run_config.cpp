@@ -1,7 +1,7 @@
 // Fuzzes the run configuration and "sectors.ttl" as whole files: the input is
 // written as both files of a scratch folder and read by the start-up readers.
-// An error in the configuration ends the program; the exit trap turns that
-// into a return. Every outfix code read must be e, d or i.
+// An error in the configuration ends the program, so each reader runs in a
+// child. Every outfix code read must be e, d or i.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,10 +12,8 @@
 #include "base/console.h"
 #include "base/run_settings.h"
 #include "driver/run_config.h"
-#include "support/exit_trap.h"
+#include "support/child_run.h"
 #include "support/scratch_files.h"
-
-KIVO_FUZZ_EXITS_WITHOUT_LEAK_CHECK()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterScratchFolder("fuzz_run_config");
@@ -27,13 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInputFile("kivo.cfg", data, size);
   WriteInputFile("sectors.ttl", data, size);
   ConfigFileName = "kivo.cfg";
-  RunTrapped([] { ReadConfig(); });
-  OutfixCodes = {' ', 'e'};
-  RunTrapped([] { ReadSectorTitles(); });
-  if (OutfixCodes.empty() || OutfixCodes.size() > 501) std::abort();
-  for (size_t i = 1; i < OutfixCodes.size(); ++i) {
-    char c = OutfixCodes[i];
-    if (c != 'e' && c != 'd' && c != 'i') std::abort();
-  }
+  RunInChild([] { ReadConfig(); });
+  RunInChild([] {
+    OutfixCodes = {' ', 'e'};
+    ReadSectorTitles();
+    if (OutfixCodes.empty() || OutfixCodes.size() > 501) std::abort();
+    for (size_t i = 1; i < OutfixCodes.size(); ++i) {
+      char c = OutfixCodes[i];
+      if (c != 'e' && c != 'd' && c != 'i') std::abort();
+    }
+  });
   return 0;
 }

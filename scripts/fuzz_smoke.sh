@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz smoke: clang++ not found, skipped"
+  # In CI (CI=true) .ci/run installs clang: missing, it is a failure, not a skip.
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz smoke: clang++ not found (CI=true: install clang and libclang-rt-14-dev)"
+    exit 1
+  fi
+  echo "fuzz smoke: clang++ not found, skipped (install clang and libclang-rt-14-dev to run it)"
   exit 0
 fi
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

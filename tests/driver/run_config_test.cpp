@@ -1,10 +1,14 @@
 #include "driver/run_config.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,15 +165,54 @@ TEST_F(RunConfigTest, MissingFileFails) {
             "Cannot open absent.cfg as the configuration file.\n");
 }
 
+// ReadConfig's result and what it printed, run as an unprivileged user when
+// the tests run as root (root opens a read-only file for update). The child
+// drops to nobody and reports through its exit status and a file.
+int ReadConfigUnprivileged(std::string* printed) {
+  if (geteuid() != 0) {
+    testing::internal::CaptureStdout();
+    int result = ReadConfig();
+    std::fflush(stdout);
+    *printed = testing::internal::GetCapturedStdout();
+    return result;
+  }
+  const uid_t nobody = 65534;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::freopen("printed.txt", "w", stdout);
+    if (out == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+        setuid(nobody) != 0 || geteuid() == 0) {
+      _exit(3);
+    }
+    int result = ReadConfig();
+    std::fflush(stdout);
+    _exit(result == 0 ? 0 : result == -1 ? 1 : 2);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -99;
+  std::ifstream in("printed.txt");
+  printed->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  int code = WEXITSTATUS(status);
+  return code == 0 ? 0 : code == 1 ? -1 : -100 - code;
+}
+
+// The same file read once writable and once read-only by a user who is not
+// its owner: only the read-only one counts as missing.
 TEST_F(RunConfigTest, ReadOnlyFileCountsAsMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for update";
   WriteConfig(GoodValues());
+  if (geteuid() == 0) {
+    // The folder is root's and mkdtemp's 0700; nobody must be able to write
+    // the printed text into it and to open the file for update.
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod("run.cfg", 0666), 0);
+    std::string printed;
+    EXPECT_EQ(ReadConfigUnprivileged(&printed), 0) << printed;
+  }
   ASSERT_EQ(chmod("run.cfg", 0444), 0);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(ReadConfig(), -1);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Cannot open run.cfg as the configuration file.\n");
+  std::string printed;
+  EXPECT_EQ(ReadConfigUnprivileged(&printed), -1);
+  EXPECT_EQ(printed, "Cannot open run.cfg as the configuration file.\n");
 }
 
 TEST_F(RunConfigTest, FatalConfigurations) {

@@ -19,6 +19,7 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
+#include "support/sanitizer_log.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ Ended RunAndSignal(const std::string& dir, std::chrono::microseconds delay, int 
   Ended e;
   e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   e.out = ReadFile(dir + "/out.txt");
+  CheckChildForSanitizerReport("kivo", status, e.out);
   return e;
 }
 
@@ -164,6 +166,7 @@ TEST(Interrupt, AReaderThatGoesAwayEndsTheRunBetweenYears) {
   close(pipeEnds[1]);
   int status = 0;
   waitpid(pid, &status, 0);
+  CheckChildForSanitizerReport("kivo", status);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
   const std::vector<std::string> solved =

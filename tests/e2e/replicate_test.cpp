@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/pty_run.h"
 #include "support/sample_folder.h"
+#include "support/sanitizer_log.h"
 
 namespace {
 
@@ -175,7 +177,8 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
 
 TEST_F(Replications, GnuParallelRunsTheEmittedJobs) {
   const char* parallel = "/usr/bin/parallel";
-  if (access(parallel, X_OK) != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  if (access(parallel, X_OK) != 0)
+    SKIP_OUTSIDE_CI("GNU parallel is not installed (/usr/bin/parallel)");
   // Names a shell would split or expand: the job lines must quote them.
   const std::string out = dir_ + "/out 'quoted' $HOME";
   const std::string jobs = dir_ + "/jobs.txt";
@@ -281,6 +284,7 @@ TEST_F(Replications, TermStopsTheRunningReplications) {
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  CheckChildForSanitizerReport("kivo-data replicate", status);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 143);
   EXPECT_FALSE(fs::exists(out + "/rep-0001/replication.done"));

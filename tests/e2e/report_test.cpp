@@ -10,6 +10,7 @@
 
 #include "bank_image.h"
 #include "support/chromium.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
@@ -401,8 +402,9 @@ TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
 TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
-    GTEST_SKIP() << "Chromium is not installed (looked for chromium, chromium-browser and "
-                    "google-chrome on PATH); .ci/run installs Debian's chromium package";
+    SKIP_OUTSIDE_CI(
+        "Chromium is not installed (looked for chromium, chromium-browser and google-chrome on "
+        "PATH); .ci/run installs Debian's chromium package");
   ASSERT_EQ(Run({"report", ".", "-o", "shown.html"}).status, 0);
   ASSERT_EQ(Run({"compare", Base(), Alternative(), "--html", "compared.html"}).status, 0);
   WriteFile(Base(), "blank.html", "<!DOCTYPE html><html><body></body></html>");

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "model/verify.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 
 namespace {
 
 TEST(VerifyRun, ComparesEveryYearAndChangesNothing) {
-  if (!DenseLuAvailable()) GTEST_SKIP() << "built without a dense LU";
+  if (!DenseLuAvailable())
+    SKIP_OUTSIDE_CI("built without Eigen's dense LU (-DKIVO_VERIFY=ON requires it)");
   const std::string dir = MakeTempDir();
   for (const char* model : {"plain", "verified"}) {
     DataToolResult made =

@@ -18,8 +18,10 @@
 #include "driver/entry.h"
 #include "e2e/model_fixture.h"
 #include "store/file_io.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
+#include "support/sanitizer_log.h"
 #include "vam_image.h"
 
 namespace {
@@ -51,6 +53,7 @@ Outcome RunFailingFrom(const std::string& dir, int64_t n) {
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   o.out = ReadFile(dir + "/out.txt");
+  CheckChildForSanitizerReport("kivo", status, o.out);
   return o;
 }
 
@@ -157,7 +160,7 @@ TEST(WriteFailure, ARealFullDiskEndsTheRunAndTheDataToolWithTheFileNamed) {
   m.lastYear = 2000;
   m.forecastYear = 2000;
   FullTmpfs disk(m.dir);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  if (!disk.mounted()) SKIP_OUTSIDE_CI("cannot mount a tmpfs here");
   m.Write();
   const std::string vam = ReadFile(m.Path("model.vam"));
   const std::string bank = ReadFile(m.Path("macro.bnk"));

@@ -108,6 +108,10 @@ TEST_F(MacroFixTest, FixTypes) {
       {"a level", {Fix('s', 2003, {{2003, 7}})}, 2003, 7},
       {"keep", {Fix('k', -1, {})}, 2003, Bank(2003)},
       {"growth before its first year", {Fix('t', 2004, {{2004, 3}})}, 2003, 10},
+      {"growth in its first year",
+       {Fix('t', 2003, {{2003, 3}})},
+       2003,
+       static_cast<float>(Bank(2002) * std::exp(0.03))},
       {"growth", {Fix('t', 2003, {})}, 2004, static_cast<float>(Bank(2003) * std::exp(0.0 - 1e-8))},
       {"growth 3",
        {Fix('w', 2003, {{2004, 3}})},
@@ -125,6 +129,19 @@ TEST_F(MacroFixTest, FixTypes) {
     Load(c.fixes);
     EXPECT_EQ(Store(c.year, 10), "");
     EXPECT_FLOAT_EQ(invtot.at(c.year), c.expected);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A fix whose value is missing in the year leaves the equation's value
+// exactly: the missing value is a number and must not be added or stored.
+TEST_F(MacroFixTest, AValueMissingInTheYearLeavesTheEquationsValue) {
+  for (char type : {'c', 'm', 's', 'e', 'h'}) {
+    SCOPED_TRACE(type);
+    Load({Fix(type, 2003, {{2004, 5}}, "gdp")});
+    Store(2003, 10);
+    EXPECT_EQ(invtot.at(2003), 10.0f);
     TearDown();
     SetUp();
   }
@@ -167,6 +184,29 @@ TEST_F(MacroFixTest, RhoFixCarriesTheResidual) {
   Store(2005, 100, 'y');
   Store(2006, 100);
   EXPECT_FLOAT_EQ(invtot.at(2006), 100.0f);
+}
+
+// A carried residual strictly between -1e-6 and 1e-6 is dropped in the final
+// pass; from 1e-6 on it is halved and carried. An equation value of 0 shows
+// the carried amount whole.
+TEST_F(MacroFixTest, RhoFixDropsACarriedResidualBelowOneMillionth) {
+  struct Case {
+    float carried, stored;
+  };
+  const Case cases[] = {{5.0e-7f, 0}, {9.9e-7f, 0}, {1.0e-6f, 5.0e-7f}, {4.0e-6f, 2.0e-6f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.carried);
+    MacroFixImage rho = Fix('r', 2003, {});
+    rho.values[0] = 0.5f;
+    rho.values[1] = 2003;
+    Load({rho});
+    MacroFixes.setResidual(0, c.carried);
+    Store(2005, 0, 'y');
+    Store(2006, 0);
+    EXPECT_EQ(invtot.at(2006), c.stored);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -185,6 +185,12 @@ TEST_F(EquationTest, AdjustCarriesTheStartYearErrorForward) {
   e.residual[1] = 2.0e-8f;  // halved: float(1e-8), just below 1e-8
   e.adjust(1, 0, 0, 0.5f);
   EXPECT_EQ(e.residual[1], 0.0f);
+  // Residuals that stay at or above 1e-8 after the decay are kept as they are.
+  for (float before : {3.0e-8f, -3.0e-8f, 2.0e-6f, 2.0e-3f}) {
+    e.residual[1] = before;
+    e.adjust(1, 0, 0, 0.5f);
+    EXPECT_EQ(e.residual[1], 0.5f * before) << before;
+  }
   e.residual[1] = 4.0f;
   e.adjust(1, 0, 0, -0.25f);
   EXPECT_EQ(e.residual[1], -1.0f);

@@ -90,19 +90,23 @@ TEST_F(SeidelTest, SolvesOutputsToTheTolerance) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i + 1], before[i], 0.001) << i;
 }
 
+// Both held codes, 'd' and 'i', keep the given output; only 'e' is solved.
 TEST_F(SeidelTest, HeldSectorKeepsOutputAndRecordsDiscrepancy) {
-  OutfixCodes = {' ', 'e', 'd', 'e'};
-  Matrix a = MakeMatrix(kA);
-  Vector x = MakeVector({0, 50, 0}), b = MakeVector({100, 100, 100}), dis = MakeVector({0, 0, 0});
-  Order order{1, 2, 3};
-  ASSERT_GT(Seidel(a, x, b, dis, order, 1e-4f), 0);
-  EXPECT_EQ(x[2], 50.0f);
-  // Computed output of sector 2 from the final values: (0.3 x3 + 100) / (1 - 0.1).
-  double computed = (0.3 * x[3] + 100.0) / (1.0 - 0.1f);
-  EXPECT_NEAR(dis[2], 50.0 - computed, 1e-3);
-  EXPECT_EQ(dis[1], 0.0f);
-  EXPECT_EQ(dis[3], 0.0f);
-  EXPECT_NEAR(x[1], (0.2 * 50 + 100) / (1 - 0.1f), 1e-3);
+  for (char held : {'d', 'i'}) {
+    SCOPED_TRACE(std::string("outfix ") + held);
+    OutfixCodes = {' ', 'e', held, 'e'};
+    Matrix a = MakeMatrix(kA);
+    Vector x = MakeVector({0, 50, 0}), b = MakeVector({100, 100, 100}), dis = MakeVector({0, 0, 0});
+    Order order{1, 2, 3};
+    ASSERT_GT(Seidel(a, x, b, dis, order, 1e-4f), 0);
+    EXPECT_EQ(x[2], 50.0f);
+    // Computed output of sector 2 from the final values: (0.3 x3 + 100) / (1 - 0.1).
+    double computed = (0.3 * x[3] + 100.0) / (1.0 - 0.1f);
+    EXPECT_NEAR(dis[2], 50.0 - computed, 1e-3);
+    EXPECT_EQ(dis[1], 0.0f);
+    EXPECT_EQ(dis[3], 0.0f);
+    EXPECT_NEAR(x[1], (0.2 * 50 + 100) / (1 - 0.1f), 1e-3);
+  }
 }
 
 TEST_F(SeidelTest, ShortOrderUpdatesOnlyItsSectors) {
@@ -138,6 +142,7 @@ TEST_F(SeidelTest, StopsOnTheToleranceOrTheRelativeChange) {
       {"no relative change measured", {0, 0, 0}, {0, 0.0009f, 0}, 1e-5f, 2},
       // 1 in 1e6 is stored as float(1e-6), which is below 1e-6.
       {"relative change of one in a million", {999999, 0, 0}, {1000000, 0, 0}, 0.5f, 1},
+      {"relative change of two in a million", {999998, 0, 0}, {1000000, 0, 0}, 0.5f, 2},
   };
   Matrix a = MakeMatrix({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
   for (const Case& c : cases) {

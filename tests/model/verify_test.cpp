@@ -8,6 +8,7 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/run_settings.h"
+#include "support/ci_skip.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ Vector MakeVector(const std::vector<float>& values) {
 //   A = | 0.2 0.1 |   fd - im = (90, 12.5): x = (125, 100)
 //       | 0.3 0.5 |   vac = (0.5, 0.4):   p = (1, 1)
 TEST(DenseSolve, SolvesBothSystemsAndKeepsGivenOutputs) {
-  if (!DenseLuAvailable()) GTEST_SKIP() << "built without a dense LU";
+  if (!DenseLuAvailable())
+    SKIP_OUTSIDE_CI("built without Eigen's dense LU (-DKIVO_VERIFY=ON requires it)");
   Matrix a(2, 2);
   a.rowTable[0][0] = 0.2f, a.rowTable[0][1] = 0.1f;
   a.rowTable[1][0] = 0.3f, a.rowTable[1][1] = 0.5f;

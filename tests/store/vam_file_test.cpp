@@ -559,6 +559,42 @@ TEST_F(VamFileTest, PackedFileClaimingHugeCountsIsRefused) {
   }
 }
 
+// Row counts that do not fit the header are refused, not loaded as zeros or
+// from the wrong cells: a row inside the header's first and last row but past
+// its row counts, and row counts adding up to one cell more than it stores.
+TEST_F(VamFileTest, PackedRowCountsThatDoNotFitAreRefused) {
+  WriteStandardFiles("r.vam");
+  const std::vector<uint8_t> good = ReadBytes("pm.pmx");
+  struct Case {
+    const char* what;
+    size_t at;
+    int bytes;
+    int32_t value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"two row counts, the last row 3", 86, 2, 2, "row outside its row counts"},
+      {"one cell fewer than counted", 98, 4, GetI32(good.data() + 98) - 1,
+       "row counts exceed the stored cells"},
+  };
+  VamFile vam;
+  ASSERT_EQ(vam.open("r", 0), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = good;
+    if (c.bytes == 2) PutI16(bytes.data() + c.at, static_cast<int16_t>(c.value));
+    if (c.bytes == 4) PutI32(bytes.data() + c.at, c.value);
+    WriteBytes("pm.pmx", bytes);
+    CaptureStdout();
+    EXPECT_EQ(vam.loadcmd("pm", 'r', 3), -1);
+    EXPECT_EQ(GetCapturedStdout(), "Error: pm.pmx is not a valid packed matrix file: " +
+                                       std::string(c.why) + ".\nPmload failed\n");
+  }
+  WriteBytes("pm.pmx", good);
+  EXPECT_EQ(vam.loadcmd("pm", 'r', 3), 0);
+  EXPECT_EQ(vam.cacheAt(1, 1), PackedValue(0, 3, 1));
+}
+
 // A packed file cut at any length fails its load without crashing.
 TEST_F(VamFileTest, TruncatedPackedFileIsRefused) {
   WriteStandardFiles("t.vam");

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fix_bank_writer.h"
+#include "support/sanitizer_log.h"
 #include "vam_writer.h"
 
 int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg) {
@@ -64,7 +65,9 @@ bool WaitForFileText(const std::string& path, const std::string& text, int secon
   return ReadFileText(path).find(text) != std::string::npos;
 }
 
-bool WaitOrKill(int pid, int seconds, int* status) {
+namespace {
+
+bool WaitForChild(int pid, int seconds, int* status) {
   for (int waited = 0; waited < seconds * 1000; waited += 10) {
     if (waitpid(pid, status, WNOHANG) == pid) return true;
     usleep(10000);
@@ -72,6 +75,14 @@ bool WaitOrKill(int pid, int seconds, int* status) {
   kill(pid, SIGKILL);
   waitpid(pid, status, 0);
   return false;
+}
+
+}  // namespace
+
+bool WaitOrKill(int pid, int seconds, int* status) {
+  bool ended = WaitForChild(pid, seconds, status);
+  CheckChildForSanitizerReport("the child " + std::to_string(pid), *status);
+  return ended;
 }
 
 std::string MakeTempDir() {
@@ -183,10 +194,11 @@ KivoResult RunProgram(const std::string& program, const std::string& dir, const 
     _exit(127);
   }
   int status = 0;
-  result.timed_out = !WaitOrKill(pid, run.timeout_seconds, &status);
+  result.timed_out = !WaitForChild(pid, run.timeout_seconds, &status);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.out = ReadFileText(io + "/out");
   result.err = ReadFileText(io + "/err");
   RemoveTree(io);
+  CheckChildForSanitizerReport(program, status, result.out + result.err);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "support/pty_run.h"
 
+#include "support/sanitizer_log.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -86,6 +88,7 @@ int WaitForEnd(PtyRun& run, int ms) {
   for (long end = NowMs() + ms; NowMs() < end;) {
     if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
       ReadSome(run, 0);
+      CheckChildForSanitizerReport("the program on the terminal", status, run.screen);
       return status;
     }
     ReadSome(run, 10);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/file_io.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 
@@ -82,7 +83,7 @@ TEST(PendingFiles, FullFilesystemKeepsTheOldTarget) {
   int status = std::system(command.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 127) {
     RemoveTree(dir);
-    GTEST_SKIP() << "no tmpfs in a mount namespace here (unshare -rm, mount -t tmpfs)";
+    SKIP_OUTSIDE_CI("no tmpfs in a mount namespace here (unshare -rm, mount -t tmpfs)");
   }
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the small file did not fit";
   EXPECT_EQ(ReadFileText(dir + "/status.txt"), "1\n");
