@@ -1,6 +1,7 @@
 #include "compare_command.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,8 @@ namespace {
 // vector, those that moved most; CSV and the HTML tables hold them all.
 constexpr size_t kShownSectors = 10;
 constexpr size_t kChartedSectors = 8;
+// Percent differences this small come from rounding the stored 32-bit values.
+constexpr double kPercentRounding = 100 * 16 * FLT_EPSILON;
 
 std::string Percent(double p) {
   return std::isfinite(p) ? Cell(p, 2) : "-";
@@ -257,6 +260,7 @@ std::string ComparisonHtml(const Comparison& c) {
       if (rg.title == g) unit = rg.unit;
     html += "<h2 id=\"macro" + std::to_string(++id) + "\">" + XmlEscape(g) + "</h2>\n";
     Chart percents = RunChart(run, g + ": percent difference", "difference in % of the base");
+    percents.resolution = kPercentRounding;
     // The percent differences of the group first, then each line's base and
     // alternative over each other, two charts to a row.
     std::string overlays;
@@ -270,23 +274,23 @@ std::string ComparisonHtml(const Comparison& c) {
       percents.series.push_back({ChartSeries::Kind::kLine, l->label, Percents(*l), {}, -1});
     }
     html += SvgChart(percents) + "<div class=\"grid\">\n" + overlays + "</div>\n";
-    std::vector<std::vector<std::string>> rows(1, {"year", ""});
-    for (const ComparedLine* l : lines)
-      for (const char* what : {" base", " alternative", " %"}) rows[0].push_back(l->label + what);
-    std::vector<std::string> classes;
-    for (size_t i = 0; i < run.years() + 0u; ++i) {
-      int y = run.firstYear + static_cast<int>(i);
-      std::vector<std::string> row = {std::to_string(y), YearMark(run, y)};
-      for (const ComparedLine* l : lines) {
-        int d = DecimalsFor(l->base);
-        row.push_back(Cell(l->base[i], d));
-        row.push_back(Cell(l->alternative[i], d));
-        row.push_back(Percent(l->Percent(i)));
+    // A table for each line, side by side as the page's width allows, so
+    // that no table is wider than the page.
+    html += "<div class=\"grid\">\n";
+    for (const ComparedLine* l : lines) {
+      std::vector<std::vector<std::string>> rows = {{"year", "", "base", "alternative", "%"}};
+      std::vector<std::string> classes;
+      const int d = DecimalsFor(l->base);
+      for (size_t i = 0; i < l->base.size(); ++i) {
+        int y = run.firstYear + static_cast<int>(i);
+        rows.push_back({std::to_string(y), YearMark(run, y), Cell(l->base[i], d),
+                        Cell(l->alternative[i], d), Percent(l->Percent(i))});
+        classes.push_back(YearClass(run, y));
       }
-      rows.push_back(std::move(row));
-      classes.push_back(YearClass(run, y));
+      html += "<div class=\"part\"><h3>" + XmlEscape(l->label) + "</h3>\n" +
+              HtmlTable(rows, classes, 2) + "</div>\n";
     }
-    html += HtmlTable(rows, classes, 2);
+    html += "</div>\n";
   }
 
   for (const std::string& g : Groups(c.sectors)) {
@@ -298,6 +302,7 @@ std::string ComparisonHtml(const Comparison& c) {
               std::to_string(lines.size()) +
               " sectors that moved most; the table lists them all.</p>\n";
     Chart percents = RunChart(run, g + ": percent difference", "difference in % of the base");
+    percents.resolution = kPercentRounding;
     std::vector<int> keys;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i < charted)

@@ -268,7 +268,8 @@ std::string LargeRunConfig(const char* last) {
 
 // A run folder of `sectors` sectors made with the writers (the model itself
 // runs 8): the vectors the report charts and the macro series, over 2010-2035
-// with the forecast from 2019.
+// with the forecast from 2019. The largest sectors are those with k % 37 == 36
+// (36, 73, ...), except in consumption: k * 11 % 43 == 42 (39, 82, ...).
 void WriteLargeRun(const std::string& dir, int sectors) {
   VamLayout layout;
   layout.firstYear = 2010;
@@ -285,7 +286,9 @@ void WriteLargeRun(const std::string& dir, int sectors) {
     for (size_t e = 0; e < layout.entries.size(); ++e)
       for (int k = 1; k <= sectors; ++k)
         records[layout.valueIndex(static_cast<int>(e), y, k)] =
-            e == 7 ? 1.0f + 0.001f * y : (1 + k % 37) * (1 + 0.02f * y) * (e + 1);
+            e == 7   ? 1.0f + 0.001f * y
+            : e == 1 ? (1 + k * 11 % 43) * (1 + 0.02f * y)  // consumption: its own order
+                     : (1 + k % 37) * (1 + 0.02f * y) * (e + 1);
   std::string err;
   ASSERT_TRUE(WriteVamFile(dir + "/big.vam", layout, records, &err)) << err;
   VeskBankImage bank;
@@ -322,13 +325,27 @@ TEST_F(LargeRun, SectorChartsShowTheLargestSectorsAndTheTablesAllOfThem) {
   DataToolResult r = RunDataTool(dir_, {"report", "."});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string html = ReadFileText(dir_ + "/report.html");
-  EXPECT_EQ(Count(html, "The chart shows the 8 largest of 400 sectors in 2035"), 4);
+  EXPECT_EQ(Count(html, "the chart shows the 8 largest of 400 sectors, the table lists them all"),
+            3);
+  EXPECT_EQ(Count(html, "the chart shows the 8 highest of 400 sectors"), 1);
   EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
   // Every sector has a table row in each of the four vectors.
   EXPECT_EQ(Count(html, "<td>Industry number "), 4 * 400);
-  // The largest are those with k % 37 == 36: 36, 73, ...; the last data year
-  // and the forecast year are marked apart.
-  EXPECT_NE(html.find(">ind36</text>"), std::string::npos);
+  // Each vector's sectors by its own values: consumption's largest sector is
+  // charted first and heads its table, output's is not among them.
+  const size_t pce = html.find("<h2 id=\"pce\">"), im = html.find("<h2 id=\"im\">");
+  ASSERT_LT(pce, im);
+  const std::string consumption = html.substr(pce, im - pce);
+  EXPECT_NE(consumption.find("Sectors in order of their consumption in 2035, largest first"),
+            std::string::npos);
+  EXPECT_NE(consumption.find(">ind39</text>"), std::string::npos);
+  EXPECT_EQ(consumption.find(">ind36</text>"), std::string::npos);
+  EXPECT_LT(consumption.find("<td>Industry number 39</td>"),
+            consumption.find("<td>Industry number 82</td>"));
+  EXPECT_LT(consumption.find("<td>Industry number 82</td>"),
+            consumption.find("<td>Industry number 36</td>"));
+  EXPECT_NE(html.substr(0, pce).find(">ind36</text>"), std::string::npos);
+  // The last data year and the forecast year are marked apart.
   EXPECT_EQ(Count(html, ">last data 2018</text>"), 7);
   EXPECT_EQ(Count(html, ">forecast 2019</text>"), 7);
   EXPECT_LT(html.size(), 2u << 20);
