@@ -10,6 +10,7 @@
 #include "run_results.h"
 #include "svg_chart.h"
 #include "text_table.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -144,11 +145,20 @@ int Compare(const Invocation& inv) {
   Comparison c;
   if (!CompareRuns(base, alternative, &c, &err)) return Failure(err);
   if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
+  if (inv.has("xlsx") && !MayWriteWorkbook(inv.get("xlsx"), "--xlsx", &err)) return Failure(err);
+  PendingFiles files;
   if (inv.has("html")) {
     const std::string html = ComparisonHtml(c);
-    PendingFiles files;
     files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
-    return CommitFiles(&files);
+  }
+  if (inv.has("xlsx")) {
+    std::vector<uint8_t> book;
+    if (!XlsxWorkbookBytes(ComparisonSheets(c), &book, &err)) return Failure(err);
+    files.Add(inv.get("xlsx"), std::move(book));
+  }
+  if (inv.has("html") || inv.has("xlsx")) {
+    if (int status = CommitFiles(&files); status != kOk) return status;
+    if (!inv.has("csv")) return kOk;
   }
   const std::string text = inv.has("csv") ? ComparisonCsv(c) : ComparisonText(c);
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -239,6 +249,141 @@ std::string ComparisonCsv(const Comparison& c) {
   return out;
 }
 
+std::vector<XlsxSheet> ComparisonSheets(const Comparison& c) {
+  const RunOutputs& run = *c.base;
+  const size_t years = static_cast<size_t>(run.years());
+  std::vector<std::string> notes;
+  std::string folders = Folders(c);
+  for (size_t at = 0, end; at < folders.size(); at = end + 1) {
+    end = folders.find('\n', at);
+    notes.push_back(folders.substr(at, end - at));
+  }
+  std::vector<XlsxSheet> sheets;
+
+  // What moved, as the page's first table.
+  XlsxSheet moved;
+  moved.name = "What moved";
+  moved.notes = notes;
+  moved.header = Headline(c)[0];
+  moved.formats = {"", "#,##0.0", "#,##0.0", "#,##0.0", "0.00", "0.00", "0", "#,##0.0"};
+  moved.frozenColumns = 1;
+  for (const ComparedLine& l : c.macro) {
+    size_t i = years - 1;
+    int at = LargestPercentAt(l);
+    bool moves = at >= 0 && l.Percent(static_cast<size_t>(at)) != 0;
+    moved.rows.push_back({XlsxText(l.label), XlsxNumber(l.base[i]), XlsxNumber(l.alternative[i]),
+                          XlsxNumber(l.Difference(i)), XlsxNumber(l.Percent(i)),
+                          XlsxNumber(at < 0 ? NAN : l.Percent(static_cast<size_t>(at))),
+                          XlsxNumber(moves ? run.firstYear + at : NAN),
+                          XlsxNumber(l.Cumulative(i))});
+  }
+  sheets.push_back(std::move(moved));
+
+  // A macro group: by year each line's base, alternative, difference and
+  // percent; charted as on the page, the percent differences of the group
+  // and each line's base and alternative.
+  std::vector<ResultGroup> groups = MacroGroups(run);
+  for (const std::string& g : Groups(c.macro)) {
+    std::vector<const ComparedLine*> lines = InGroup(c.macro, g);
+    std::string unit;
+    for (const ResultGroup& rg : groups)
+      if (rg.title == g) unit = rg.unit;
+    XlsxSheet sheet;
+    sheet.name = g;
+    sheet.notes = {g + " (" + unit + "); differences are alternative - base."};
+    sheet.header = {"year", ""};
+    sheet.formats = {"0", ""};
+    sheet.frozenColumns = 1;
+    XlsxChart percents{g + ": percent difference", "difference in % of the base", 0, {}, 0, 0, ""};
+    std::vector<XlsxChart> overlays;
+    for (const ComparedLine* l : lines) {
+      const std::string f = XlsxDecimals(DecimalsFor(l->base));
+      const size_t first = sheet.header.size();
+      for (const char* what : {" base", " alternative", " difference", " %"})
+        sheet.header.push_back(l->label + what);
+      sheet.formats.insert(sheet.formats.end(), {f, f, f, "0.00"});
+      percents.columns.push_back(first + 3);
+      overlays.push_back({l->label, unit, 0, {first, first + 1}, 0, 0, ""});
+    }
+    for (size_t i = 0; i < years; ++i) {
+      int y = run.firstYear + static_cast<int>(i);
+      std::vector<XlsxCell> row = {XlsxNumber(y), XlsxText(YearMark(run, y))};
+      for (const ComparedLine* l : lines)
+        row.insert(row.end(), {XlsxNumber(l->base[i]), XlsxNumber(l->alternative[i]),
+                               XlsxNumber(l->Difference(i)), XlsxNumber(l->Percent(i))});
+      sheet.rows.push_back(std::move(row));
+    }
+    sheet.charts.push_back(percents);
+    sheet.charts.insert(sheet.charts.end(), overlays.begin(), overlays.end());
+    sheets.push_back(std::move(sheet));
+  }
+
+  // A sector vector: its table of the last year, those that moved most
+  // first, and the percent differences by year with the chart of the first.
+  for (const std::string& g : Groups(c.sectors)) {
+    std::vector<const ComparedLine*> lines = ByLastPercent(InGroup(c.sectors, g));
+    std::vector<double> all;
+    for (const ComparedLine* l : lines) all.insert(all.end(), l->base.begin(), l->base.end());
+    const std::string f = XlsxDecimals(DecimalsFor(all));
+    XlsxSheet table;
+    table.name = g;
+    table.notes = {g + " in " + std::to_string(run.lastYear) +
+                   ", largest percent differences first."};
+    table.header = BySector(lines, 0)[0];
+    table.formats = {"", f, f, f, "0.00", f};
+    table.frozenColumns = 1;
+    XlsxSheet byYear;
+    byYear.name = g + " % by year";
+    byYear.notes = {g + ": percent difference by year, in the order of the table."};
+    byYear.header = {"year"};
+    byYear.formats = {"0"};
+    byYear.frozenColumns = 1;
+    XlsxChart chart{g + ": percent difference", "difference in % of the base", 0, {}, 0, 0, ""};
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const ComparedLine& l = *lines[k];
+      const size_t i = years - 1;
+      table.rows.push_back({XlsxText(l.element), XlsxNumber(l.base[i]),
+                            XlsxNumber(l.alternative[i]), XlsxNumber(l.Difference(i)),
+                            XlsxNumber(l.Percent(i)), XlsxNumber(l.Cumulative(i))});
+      byYear.header.push_back(l.element);
+      byYear.formats.push_back("0.00");
+      if (k < kChartedSectors) chart.columns.push_back(k + 1);
+    }
+    for (size_t i = 0; i < years; ++i) {
+      std::vector<XlsxCell> row = {XlsxNumber(run.firstYear + static_cast<int>(i))};
+      for (const ComparedLine* l : lines) row.push_back(XlsxNumber(l->Percent(i)));
+      byYear.rows.push_back(std::move(row));
+    }
+    byYear.charts.push_back(chart);
+    sheets.push_back(std::move(table));
+    sheets.push_back(std::move(byYear));
+  }
+
+  // Every variable and year as --csv gives them.
+  XlsxSheet data;
+  data.name = "All variables";
+  data.header = {"variable",
+                 "label",
+                 "year",
+                 "base",
+                 "alternative",
+                 "difference",
+                 "percent difference",
+                 "cumulative difference"};
+  data.formats = {"", "", "0"};
+  data.frozenColumns = 3;
+  auto number = [](double v) { return XlsxNumber(static_cast<float>(v)); };
+  for (const std::vector<ComparedLine>* lines : {&c.macro, &c.sectors})
+    for (const ComparedLine& l : *lines)
+      for (size_t i = 0; i < l.base.size(); ++i)
+        data.rows.push_back({XlsxText(l.key), XlsxText(l.label),
+                             XlsxNumber(c.base->firstYear + static_cast<int>(i)), number(l.base[i]),
+                             number(l.alternative[i]), number(l.Difference(i)),
+                             number(l.Percent(i)), number(l.Cumulative(i))});
+  sheets.push_back(std::move(data));
+  return sheets;
+}
+
 std::string ComparisonHtml(const Comparison& c) {
   const RunOutputs& run = *c.base;
   std::string html = HtmlPageStart("Kivo comparison: " + c.alternative->title);
@@ -322,18 +467,20 @@ const Command& CompareCommand() {
   static const Command command = {
       "compare",
       "",
-      "BASEDIR ALTDIR [--config FILE] [--csv | --html FILE]",
+      "BASEDIR ALTDIR [--config FILE] [--csv | --html FILE] [--xlsx FILE]",
       "Compare the results of the run in ALTDIR with those of the run in BASEDIR.",
       "\nShows what moved: GDP and its components, disposable income and saving,\n"
       "the capital stock and output, consumption, imports and prices by sector, as\n"
       "levels, differences (alternative - base), percent differences and\n"
       "cumulative differences. Without options an aligned text table; --csv every\n"
       "variable and year as CSV; --html FILE a page with the base and the\n"
-      "alternative charted over each other and charts of the percent differences.\n"
+      "alternative charted over each other and charts of the percent differences;\n"
+      "--xlsx FILE a workbook of the page's tables with its charts, and every\n"
+      "variable and year as --csv gives them.\n"
       "Each folder is read with the configuration its kivo-run.json names (else\n"
       "kivo.cfg) unless --config names one for both; the runs cover the same years\n"
       "and their files are only read.\n",
-      {{"config", true}, {"csv", false}, {"html", true}},
+      {{"config", true}, {"csv", false}, {"html", true}, {"xlsx", true}},
       2,
       2,
       Compare};

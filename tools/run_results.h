@@ -42,6 +42,16 @@ struct SectorVector {
 };
 const std::vector<SectorVector>& SectorVectors();
 
+// A variable in the pages' words: "GDP", "output: manufacturing", "output,
+// all sectors", with its unit; a name they do not know stays as it is,
+// without a unit. `column` is a key ("gdp", "pce:sum") or a macro series or
+// vector element of a summary ("capstk", "out:3").
+struct VariableWords {
+  std::string title;
+  std::string unit;
+};
+VariableWords DescribeVariable(const std::string& column, const std::vector<SectorTitle>& sectors);
+
 // The percent change of each value from the one before; NaN for the first,
 // after a gap and from 0.
 std::vector<double> GrowthRates(const std::vector<double>& values);

@@ -215,6 +215,10 @@ XlsxCell XlsxText(std::string text) {
   return cell;
 }
 
+std::string XlsxDecimals(int decimals) {
+  return decimals > 0 ? "#,##0." + std::string(static_cast<size_t>(decimals), '0') : "#,##0";
+}
+
 std::string XlsxSheetName(const std::string& name) {
   std::string out;
   for (char c : name) out += std::strchr("[]:*?/\\", c) != nullptr && c != '\0' ? '-' : c;

@@ -13,6 +13,7 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
+#include "support/workbook_dump.h"
 #include "vam_writer.h"
 #include "vesk_writer.h"
 
@@ -227,6 +228,73 @@ TEST_F(SampleRuns, ComparisonPageOverlaysTheRunsAndChartsThePercentDifferences) 
   EXPECT_EQ(Count(html, "<svg "), 12 + 3 + 4);
   EXPECT_EQ(Count(html, "<path class=\"series\""), 12 * 2 + 12 + 4 * 8);
   EXPECT_EQ(Count(html, ">alternative</text>"), 12);
+}
+
+// The workbooks hold the numbers of the CSV, as numbers, with a native chart
+// for each chart of the page; they replace only an earlier workbook.
+TEST_F(SampleRuns, WorkbooksHoldTheCsvsNumbersWithAChartForEachOfThePage) {
+  if (!HaveWorkbookReader()) GTEST_SKIP() << "no python3-openpyxl";
+  DataToolResult r = Run({"results", ".", "--csv", "r.csv", "--xlsx", "r.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Run({"results", "."}).out);  // the table as before
+  const std::string csv = ReadFileText(Base() + "/r.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+            "year,kind,GDP,consumption,investment,government,exports,imports,GDP growth "
+            "%,total output\r\n");
+  EXPECT_EQ(Count(csv, "\n"), 1 + 26);
+  DumpedWorkbook book;
+  std::string err;
+  ASSERT_TRUE(ReadWorkbook(Base() + "/r.xlsx", &book, &err)) << err;
+  EXPECT_TRUE(book.marked);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  ExpectSheetHoldsCsv(book.sheets[0], 2, csv);
+  EXPECT_EQ(book.sheets[0].freeze, "B4");
+  EXPECT_EQ(book.sheets[0].rows[3][2].substr(0, 2), "n:");
+  ASSERT_EQ(book.ChartCount(), 1u);
+  EXPECT_EQ(book.sheets[0].charts[0].series.size(), 6u);  // GDP and its five components
+
+  r = Run({"compare", Base(), Alternative(), "--html", "c.html", "--xlsx", "c.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string compared = Run({"compare", Base(), Alternative(), "--csv"}).out;
+  DumpedWorkbook c;
+  ASSERT_TRUE(ReadWorkbook(Base() + "/c.xlsx", &c, &err)) << err;
+  const DumpedSheet* all = c.Sheet("All variables");
+  ASSERT_NE(all, nullptr);
+  ExpectSheetHoldsCsv(*all, 0, compared);
+  EXPECT_EQ(c.ChartCount(), static_cast<size_t>(Count(ReadFileText(Base() + "/c.html"), "<svg ")));
+  const DumpedSheet* moved = c.Sheet("What moved");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->rows[moved->rows.size() - 12][0], "s:GDP");
+  const DumpedSheet* gdp = c.Sheet("GDP and its components");
+  ASSERT_NE(gdp, nullptr);
+  ASSERT_EQ(gdp->charts.size(), 1u + 6);  // the percent differences, then each line
+  EXPECT_EQ(gdp->charts[0].series.size(), 6u);
+  EXPECT_EQ(gdp->charts[1].series[0].name, "'GDP and its components'!$C$2");
+  EXPECT_NE(c.Sheet("Output by sector % by year"), nullptr);
+
+  const std::string config = ReadFileText(Base() + "/kivo.cfg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"results", ".", "--xlsx", "kivo.cfg"},
+       "kivo.cfg is there and is not a workbook written by kivo-data; it is left as it is: give "
+       "a new file to --xlsx"},
+      {{"compare", ".", ".", "--xlsx", "r.csv"}, "r.csv is there and is not a workbook"},
+      {{"results", ".", "--csv", "kivo.cfg"},
+       "kivo.cfg is there and is not a CSV table of results; it is left as it is"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.err);
+    r = Run(k.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(k.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFileText(Base() + "/kivo.cfg"), config);
+  EXPECT_EQ(ReadFileText(Base() + "/r.csv"), csv);
+  // Earlier outputs are replaced, a workbook also by another command's.
+  EXPECT_EQ(Run({"results", ".", "--csv", "r.csv", "--xlsx", "c.xlsx"}).status, 0);
 }
 
 TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
