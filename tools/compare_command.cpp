@@ -7,6 +7,7 @@
 
 #include "csv.h"
 #include "html_page.h"
+#include "run_fixes.h"
 #include "run_results.h"
 #include "svg_chart.h"
 #include "text_table.h"
@@ -125,6 +126,25 @@ std::string Folders(const Comparison& c) {
          std::to_string(c.base->firstYear) + "-" + std::to_string(c.base->lastYear) +
          ", forecast year " + std::to_string(c.base->forecastYear) +
          "; differences are alternative - base.\n";
+}
+
+// The line of the summary that names the fixes in force in one run and not
+// in the other.
+std::string FixesThatDiffer(const RunFixes& base, const RunFixes& alternative) {
+  std::vector<const FixInForce*> onlyBase = FixesOnlyIn(base, alternative);
+  std::vector<const FixInForce*> onlyAlternative = FixesOnlyIn(alternative, base);
+  if (onlyBase.empty() && onlyAlternative.empty())
+    return base.fixes.empty()
+               ? "Fixes: neither run has any."
+               : "Fixes: both runs have the same " + std::to_string(base.fixes.size()) + ".";
+  auto list = [](const std::vector<const FixInForce*>& fixes) {
+    if (fixes.empty()) return std::string("none");
+    std::string s;
+    for (const FixInForce* f : fixes) s += (s.empty() ? "" : "; ") + FixName(*f);
+    return s;
+  };
+  return "Fixes that differ: the alternative alone has " + list(onlyAlternative) +
+         "; the base alone has " + list(onlyBase) + ".";
 }
 
 std::vector<double> Percents(const ComparedLine& l) {
@@ -264,6 +284,7 @@ std::vector<XlsxSheet> ComparisonSheets(const Comparison& c) {
   XlsxSheet moved;
   moved.name = "What moved";
   moved.notes = notes;
+  moved.notes.push_back(FixesThatDiffer(ReadRunFixes(*c.base), ReadRunFixes(*c.alternative)));
   moved.header = Headline(c)[0];
   moved.formats = {"", "#,##0.0", "#,##0.0", "#,##0.0", "0.00", "0.00", "0", "#,##0.0"};
   moved.frozenColumns = 1;
@@ -393,6 +414,9 @@ std::string ComparisonHtml(const Comparison& c) {
     end = folders.find('\n', at);
     html += "<p class=\"note\">" + XmlEscape(folders.substr(at, end - at)) + "</p>\n";
   }
+  const RunFixes baseFixes = ReadRunFixes(*c.base), alternativeFixes = ReadRunFixes(*c.alternative);
+  html += "<p class=\"note\">" + XmlEscape(FixesThatDiffer(baseFixes, alternativeFixes)) +
+          " <a href=\"#fixes\">The fixes in force</a> are listed after the tables.</p>\n";
   html += "<h2 id=\"moved\">What moved (" + std::to_string(run.lastYear) + ")</h2>\n" +
           HtmlTable(Headline(c), {}, 1);
 
@@ -460,6 +484,8 @@ std::string ComparisonHtml(const Comparison& c) {
     }
     html += SvgChart(percents) + HtmlTable(BySector(lines, lines.size()), {}, 1, keys);
   }
+  html += FixesSection(baseFixes, "Fixes in force: base", "fixes") +
+          FixesSection(alternativeFixes, "Fixes in force: alternative", "fixes2");
   return WithContents(html + HtmlPageEnd());
 }
 

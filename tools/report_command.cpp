@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "html_page.h"
+#include "run_fixes.h"
 #include "run_results.h"
 #include "svg_chart.h"
 
@@ -167,6 +168,7 @@ std::string ReportHtml(const RunOutputs& run) {
            "chart is the forecast.");
   html += "<details open><summary>Configuration (" + XmlEscape(run.configPath) + ")</summary>\n" +
           Settings(run) + "</details>\n";
+  html += FixesSection(ReadRunFixes(run), "Fixes in force", "fixes");
   std::vector<ResultGroup> groups = MacroGroups(run);
   for (size_t g = 0; g < groups.size(); ++g)
     html += MacroSection(run, groups[g], "macro" + std::to_string(g + 1));

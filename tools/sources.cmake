@@ -21,6 +21,7 @@ list(APPEND KIVO_WRITER_SOURCES
   results_command.cpp
   run_folder.cpp
   run_outputs.cpp
+  run_fixes.cpp
   run_results.cpp
   sector_titles.cpp
   summarize.cpp

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "bank_image.h"
@@ -56,7 +57,7 @@ void ExpectSelfContained(const std::string& html) {
 class SampleRuns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dirs_ = new std::vector<std::string>{MakeTempDir(), MakeTempDir()};
+    dirs_ = new std::vector<std::string>{MakeTempDir(), MakeTempDir(), MakeTempDir()};
     std::string err;
     ASSERT_TRUE(MakeSampleFolder(Base(), &err)) << err;
     VeskBankImage bank;
@@ -70,9 +71,24 @@ class SampleRuns : public ::testing::Test {
     WriteFile(Alternative(), "higher.csv", higher);
     DataToolResult imported = RunDataTool(Alternative(), {"bank", "import", "hist", "higher.csv"});
     ASSERT_EQ(imported.status, 0) << imported.err;
+    // The fixed scenario of the sample, with one more fix that cannot act
+    // (on a year before the forecast), run with a fix log.
+    ASSERT_TRUE(MakeSampleFolder(Fixed(), &err)) << err;
+    const std::string src = std::string(KIVO_SOURCE_DIR) + "/examples/";
+    WriteFile(Fixed(), "fixed.cfg", ReadFileText(src + "fixed.cfg"));
+    WriteFile(Fixed(), "fixed.txt", ReadFileText(src + "fixed.txt") + "ex 1 m 2012 1.5\n");
+    WriteFile(Fixed(), "fixedmacro.txt", ReadFileText(src + "fixedmacro.txt"));
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"fixbank", "compile", "fixed.txt", "hist.vam"},
+          {"macrofix", "compile", "fixedmacro.txt", "--base-year", "2010", "--periods", "26",
+           "--output", "fixedmacro"}}) {
+      DataToolResult compiled = RunDataTool(Fixed(), step);
+      ASSERT_EQ(compiled.status, 0) << compiled.err;
+    }
     for (const std::string& dir : *dirs_) {
       KivoRun run;
       run.args = {"kivo.cfg"};
+      if (dir == Fixed()) run.args = {"fixed.cfg", "--fix-log", "fixlog.csv"};
       KivoResult r = RunKivo(dir, run);
       ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
@@ -83,6 +99,7 @@ class SampleRuns : public ::testing::Test {
   }
   static const std::string& Base() { return (*dirs_)[0]; }
   static const std::string& Alternative() { return (*dirs_)[1]; }
+  static const std::string& Fixed() { return (*dirs_)[2]; }
   static DataToolResult Run(const std::vector<std::string>& args) {
     return RunDataTool(Base(), args);
   }
@@ -141,7 +158,7 @@ TEST_F(SampleRuns, ReportIsOnePageOfChartsAndTablesThatLeavesTheRunAlone) {
   // prices; each chart marks the one year that is both the last data year and
   // the forecast year.
   EXPECT_EQ(Count(html, "<svg "), 7);
-  EXPECT_EQ(Count(html, "<a href=\"#"), 7);  // the contents, a link to each chart
+  EXPECT_EQ(Count(html, "<a href=\"#"), 1 + 7);  // the contents: the fixes, each chart
   EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
   EXPECT_EQ(Count(html, "<line class=\"mark\""), 7);
   EXPECT_EQ(Count(html, ">last data and forecast year 2019</text>"), 7);
@@ -295,6 +312,58 @@ TEST_F(SampleRuns, WorkbooksHoldTheCsvsNumbersWithAChartForEachOfThePage) {
   EXPECT_EQ(ReadFileText(Base() + "/r.csv"), csv);
   // Earlier outputs are replaced, a workbook also by another command's.
   EXPECT_EQ(Run({"results", ".", "--csv", "r.csv", "--xlsx", "c.xlsx"}).status, 0);
+}
+
+// The fixes in force as their listings give them, marked from the fix log
+// when the run kept one; the comparison names those that differ.
+TEST_F(SampleRuns, PagesShowTheFixesInForceAndWhetherTheyActed) {
+  DataToolResult listed = RunDataTool(Fixed(), {"fixbank", "list", "fixed.fin", "hist.vam"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::string services = LineStarting(listed.out, "pce 8 m 2025-2030");
+  ASSERT_NE(services, "") << listed.out;
+  DataToolResult r = RunDataTool(Fixed(), {"report", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = ReadFileText(Fixed() + "/report.html");
+  const size_t fixes = html.find("<h2 id=\"fixes\">Fixes in force</h2>");
+  ASSERT_NE(fixes, std::string::npos);
+  EXPECT_LT(fixes, html.find("<h2 id=\"macro1\">"));
+  struct Case {
+    std::string row;
+  } cases[] = {
+      {"<td>vector</td><td>1</td><td>" + services + "</td><td>acted in 2025-2030</td>"},
+      {"<td>vector</td><td>3</td><td>im 2 m 2025-2035 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 "
+       "0.8</td><td>acted in 2025-2035</td>"},
+      {"<td>vector</td><td>4</td><td>ex 1 m 2012 1.5</td><td>did not act</td>"},
+      {"<td>macro</td><td>1</td><td>invtot m 2025-2030 1.05 1.05 1.05 1.05 1.05 1.05</td><td>acted "
+       "in 2025-2030</td>"},
+  };
+  for (const Case& c : cases) EXPECT_NE(html.find(c.row), std::string::npos) << c.row;
+  EXPECT_NE(html.find("comes from the fix log ./fixlog.csv that the run kept"), std::string::npos);
+
+  // Without a fix log the marks are not known; the base has no fixes at all.
+  r = Run({"compare", Base(), Fixed(), "--html", "f.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string compared = ReadFileText(Base() + "/f.html");
+  EXPECT_NE(compared.find("Fixes that differ: the alternative alone has vector fix 1: " + services +
+                          "; vector fix 2: pce goods c 2025-2030"),
+            std::string::npos);
+  EXPECT_NE(compared.find("; macro fix 1: invtot m 2025-2030 1.05 1.05 1.05 1.05 1.05 1.05; the "
+                          "base alone has none."),
+            std::string::npos);
+  EXPECT_NE(compared.find("fixes.fin, which holds none"), std::string::npos);
+  EXPECT_EQ(Count(compared, "<td>acted in "), 4);
+  r = Run({"compare", Base(), Alternative(), "--html", "g.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileText(Base() + "/g.html").find("Fixes: neither run has any."),
+            std::string::npos);
+  WriteFile(Fixed(), "kivo-run.json",
+            std::regex_replace(ReadFileText(Fixed() + "/kivo-run.json"),
+                               std::regex("\"--fix-log\", \"fixlog.csv\""), ""));
+  ASSERT_EQ(RunDataTool(Fixed(), {"report", "."}).status, 0);
+  const std::string unknown = ReadFileText(Fixed() + "/report.html");
+  EXPECT_NE(unknown.find("Whether each fix acted is not known: the run kept no fix log"),
+            std::string::npos);
+  EXPECT_EQ(Count(unknown, "<td>not known</td>"), 5);
 }
 
 TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
