@@ -189,8 +189,16 @@ std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
   const std::string& order = run.VectorLength(by) == n ? by : name;
   std::vector<std::pair<double, int>> sized;
   for (int k = 1; k <= n; ++k) {
+    // To the six digits a 32-bit value holds, so that values apart only by
+    // rounding (prices that all stay at 1) keep the sectors' order.
     double v = run.Element(order, k).back();
-    sized.push_back({std::isfinite(v) ? -std::fabs(v) : 0.0, k});
+    double size = 0;
+    if (std::isfinite(v) && v != 0) {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.5e", std::fabs(v));
+      size = -std::strtod(digits, nullptr);
+    }
+    sized.push_back({size, k});
   }
   std::stable_sort(sized.begin(), sized.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -74,8 +74,8 @@ std::string YearMark(const RunOutputs& run, int year);
 // The table row class of a year: "lastdata", "forecast" or "".
 std::string YearClass(const RunOutputs& run, int year);
 
-// The elements of a vector, largest first by their value in the run's last
-// year (by `by`'s values when it has as many elements, as prices are ordered
-// by output).
+// The elements of a vector, largest first by the size of their value in the
+// run's last year to six significant digits, ties in element order (by `by`'s
+// values when it has as many elements).
 std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
                                 const std::string& by);

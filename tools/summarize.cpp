@@ -390,11 +390,12 @@ std::string SummaryHtml(const ReplicationValues& values, const std::vector<Summa
     chart.shadeFrom = values.forecastYear;
     chart.marks = {{static_cast<double>(values.forecastYear),
                     "forecast " + std::to_string(values.forecastYear)}};
-    ChartSeries outer{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 0};
-    ChartSeries inner{ChartSeries::Kind::kBand, "25th to 75th percentile", {}, {}, 0};
+    // The bands in a light and a dark blue, apart in the legend as well.
+    ChartSeries outer{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 5};
+    ChartSeries inner{ChartSeries::Kind::kBand, "25th to 75th percentile", {}, {}, 1};
     ChartSeries median{ChartSeries::Kind::kLine, "median", {}, {}, 0};
-    ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 1};
-    ChartSeries baseline{ChartSeries::Kind::kLine, "baseline run", {}, {}, 2};
+    ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 2};
+    ChartSeries baseline{ChartSeries::Kind::kLine, "baseline run", {}, {}, 3};
     std::vector<double> all;
     for (size_t at = byColumn[c].begin; at < byColumn[c].end; ++at) {
       const SummaryRow& r = rows[at];

@@ -552,6 +552,65 @@ TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
   EXPECT_EQ(firstLine({"results", "."}).rfind(title, 0), 0u);
 }
 
+// The cells of each row of the first table after `from` in `html`.
+std::vector<std::vector<std::string>> TableRows(const std::string& html, size_t from) {
+  std::vector<std::vector<std::string>> rows;
+  const size_t end = html.find("</table>", from);
+  for (size_t tr = html.find("<tr", from); tr < end; tr = html.find("<tr", tr + 1)) {
+    std::vector<std::string> cells;
+    const size_t close = html.find("</tr>", tr);
+    for (size_t td = html.find("<td", tr); td < close; td = html.find("<td", td + 1)) {
+      size_t start = html.find('>', td) + 1;
+      // Past a colour key inside the cell.
+      if (html.compare(start, 5, "<span") == 0) start = html.find("</span>", start) + 7;
+      cells.push_back(html.substr(start, html.find("</td>", start) - start));
+    }
+    if (!cells.empty()) rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The texts of the value-axis ticks of each chart, chart by chart.
+std::vector<std::vector<std::string>> ValueTicks(const std::string& html) {
+  std::vector<std::vector<std::string>> charts;
+  for (size_t svg = html.find("<svg"); svg != std::string::npos; svg = html.find("<svg", svg + 1)) {
+    const size_t end = html.find("</svg>", svg);
+    std::vector<std::string> ticks;
+    const std::string anchor = "text-anchor=\"end\">";
+    for (size_t at = html.find(anchor, svg); at < end; at = html.find(anchor, at + 1))
+      ticks.push_back(html.substr(at + anchor.size(), html.find('<', at) - at - anchor.size()));
+    charts.push_back(ticks);
+  }
+  return charts;
+}
+
+// The sectors of each sector section of a report as Chromium lays it out:
+// in order of the section's own values in the last year (the table's
+// second last column), largest first, and charted in that order.
+void ExpectSectorsInOrderOfTheirValues(const std::string& dom) {
+  int sections = 0;
+  for (const char* id : {"out", "pce", "im", "prices"}) {
+    const size_t at = dom.find(std::string("<h2 id=\"") + id + "\">");
+    if (at == std::string::npos) continue;
+    ++sections;
+    SCOPED_TRACE(id);
+    EXPECT_NE(dom.find("first", at), std::string::npos);
+    std::vector<std::vector<std::string>> rows = TableRows(dom, dom.find("<table", at));
+    ASSERT_GT(rows.size(), 1u);
+    for (size_t r = 1; r < rows.size(); ++r)
+      EXPECT_GE(std::fabs(std::stod(rows[r - 1].end()[-2])),
+                std::fabs(std::stod(rows[r].end()[-2])))
+          << rows[r][0];
+    // The chart's first legend entry is the table's first sector.
+    const size_t legend = dom.find("<g class=\"legend\">", at);
+    const size_t name = dom.find("<text", legend);
+    const std::string first =
+        dom.substr(dom.find('>', name) + 1, dom.find("</text>", name) - dom.find('>', name) - 1);
+    EXPECT_EQ(first, rows[0][0]);
+  }
+  EXPECT_EQ(sections, 4);
+}
+
 TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
@@ -559,6 +618,8 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
                     "google-chrome on PATH); .ci/run installs Debian's chromium package";
   ASSERT_EQ(Run({"report", ".", "-o", "shown.html"}).status, 0);
   ASSERT_EQ(Run({"compare", Base(), Alternative(), "--html", "compared.html"}).status, 0);
+  ASSERT_EQ(RunDataTool(Fixed(), {"report", ".", "-o", Base() + "/fixed.html"}).status, 0);
+  ASSERT_EQ(Run({"compare", Base(), Fixed(), "--html", "scenario.html"}).status, 0);
   WriteFile(Base(), "blank.html", "<!DOCTYPE html><html><body></body></html>");
   // A report of 400 sectors, made with the writers.
   const std::string large = Base() + "/large";
@@ -568,7 +629,13 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   struct Case {
     const char* page;
     int paths;
-  } cases[] = {{"shown.html", 44}, {"compared.html", 68}, {"large.html", 44}};
+    bool report;
+    int actedFixes;  // rows of fixes that acted
+  } cases[] = {{"shown.html", 44, true, 0},
+               {"compared.html", 68, false, 0},
+               {"fixed.html", 44, true, 4},
+               {"scenario.html", 68, false, 4},
+               {"large.html", 44, true, 0}};
   const std::string scratch = MakeTempDir();
   const std::vector<std::string> window = {"--window-size=1000,1400", "--hide-scrollbars"};
   std::vector<std::string> shot = window;
@@ -588,6 +655,19 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
     EXPECT_EQ(Count(dom.out, "<path class=\"series\""), c.paths);
     EXPECT_EQ(Count(dom.out, "<text class=\"tick\""), Count(html, "<text class=\"tick\""));
     EXPECT_GE(Count(dom.out, "<text class=\"tick\""), 4 * Count(html, "<svg "));
+    // No two value ticks of a chart read alike.
+    for (const std::vector<std::string>& ticks : ValueTicks(dom.out)) {
+      ASSERT_GE(ticks.size(), 2u);
+      for (size_t i = 1; i < ticks.size(); ++i) EXPECT_NE(ticks[i], ticks[i - 1]);
+    }
+    if (c.report) ExpectSectorsInOrderOfTheirValues(dom.out);
+    // The fixes in force, after the configuration and before the charts.
+    const size_t fixes = dom.out.find("<h2 id=\"fixes\">");
+    ASSERT_NE(fixes, std::string::npos);
+    EXPECT_LT(fixes, dom.out.find(c.report ? "<h2 id=\"macro1\">" : "<h2 id=\"fixes2\">"));
+    EXPECT_EQ(Count(dom.out, "<td>acted in "), c.actedFixes);
+    // Nothing is shown in a box of its own height that would hide rows.
+    EXPECT_EQ(dom.out.find("max-height"), std::string::npos);
     struct stat page {};
     ASSERT_EQ(stat((scratch + "/page.png").c_str(), &page), 0);
     // Charts and tables compress far worse than an empty white page.
