@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,7 +226,19 @@ std::string XlsxSheetName(const std::string& name) {
   while (!out.empty() && out.front() == '\'') out.erase(0, 1);
   if (out.size() > 31) out.resize(31);
   while (!out.empty() && (out.back() == '\'' || out.back() == ' ')) out.pop_back();
-  return out.empty() ? "sheet" : out;
+  if (out.empty()) return "sheet";
+  // A name that reads as a cell ("ex1") or in R1C1 form would be taken for
+  // one in the charts' references.
+  size_t letters = 0;
+  while (letters < out.size() && std::isalpha(static_cast<unsigned char>(out[letters]))) ++letters;
+  const bool digitsAfter =
+      letters < out.size() &&
+      std::all_of(out.begin() + static_cast<long>(letters), out.end(),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  const bool r1c1 = out.find_first_not_of("RrCc0123456789") == std::string::npos &&
+                    (out[0] == 'R' || out[0] == 'r' || out[0] == 'C' || out[0] == 'c');
+  if ((letters >= 1 && letters <= 3 && digitsAfter) || r1c1) out = out.substr(0, 30) + "_";
+  return out;
 }
 
 bool XlsxWorkbookBytes(const std::vector<XlsxSheet>& sheets, std::vector<uint8_t>* bytes,

@@ -65,6 +65,25 @@ TEST_F(XlsxWorkbook, ReadsBackWithItsSheetsNumbersFormatsAndCharts) {
   EXPECT_TRUE(book.sheets[1].charts.empty());
 }
 
+TEST(XlsxSheetName, IsValidAndNeverReadsAsACell) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+  } cases[] = {
+      {"GDP: levels/percent", "GDP- levels-percent"},
+      {"a name much longer than the thirty-one characters", "a name much longer than the thi"},
+      {"'quoted'", "quoted"},
+      {"", "sheet"},
+      {"ex1", "ex1_"},      // the cell EX1
+      {"pce12", "pce12_"},  // the cell PCE12
+      {"R1C1", "R1C1_"},    // a cell in R1C1 form
+      {"rc", "rc_"},
+      {"invtot", "invtot"},  // too many letters for a column
+      {"out-3", "out-3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XlsxSheetName(c.name), c.sheet) << c.name;
+}
+
 TEST_F(XlsxWorkbook, OnlyItsOwnWorkbooksAreReplaced) {
   std::vector<uint8_t> ours;
   std::string err;
