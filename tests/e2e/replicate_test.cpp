@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/chromium.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/pty_run.h"
@@ -150,11 +151,12 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
   EXPECT_EQ(summary.compare(0, 38, "series,year,n,mean,sd,p5,p50,p95\r\ngdp,"), 0) << summary;
   // One fan chart a column: a band and the median and mean lines.
   const std::string html = ReadFileText(one + ".html");
-  auto count = [&](const std::string& what) {
+  auto countIn = [](const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
+  auto count = [&](const std::string& what) { return countIn(html, what); };
   EXPECT_EQ(count("<svg"), 4u);
   EXPECT_EQ(count("class=\"band\""), 8u);  // 5th to 95th and 25th to 75th percentile
   EXPECT_EQ(count("class=\"series\""), 8u);
@@ -166,6 +168,20 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
   EXPECT_EQ(count(">billions at base-year prices</tspan>"), 4u);
   EXPECT_EQ(count("<th class=\"n\">median</th><th class=\"n\">25%</th>"), 4u);
   EXPECT_EQ(count("<tr class=\"forecast\"><td>2019</td><td>forecast year</td>"), 4u);
+
+  // As Chromium lays the page out: the bands of each chart and its table.
+  if (const std::string chromium = FindChromium(); !chromium.empty()) {
+    const std::string scratch = MakeTempDir();
+    ChromiumResult dom =
+        RunChromium(chromium, scratch, one + ".html", {"--window-size=1000,1400", "--dump-dom"});
+    RemoveTree(scratch);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(countIn(dom.out, "<path class=\"band\""), 8u);
+    EXPECT_EQ(countIn(dom.out, ">25th to 75th percentile</text>"), 4u);
+    EXPECT_EQ(countIn(dom.out, "<table>"), 4u);
+    EXPECT_LT(dom.out.find(">output: manufacturing (out:3)</h2>"),
+              dom.out.find(">output, all sectors (out:sum)</h2>"));
+  }
 
   // The workbook: the CSV's rows, then a sheet with its chart per column.
   if (HaveWorkbookReader()) {

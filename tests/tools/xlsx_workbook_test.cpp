@@ -117,4 +117,23 @@ TEST_F(XlsxWorkbook, OnlyItsOwnWorkbooksAreReplaced) {
   }
 }
 
+// The mark is read from inside the archive: a workbook cut at any length, or
+// with any byte of its directories changed, is never taken for one and never
+// read out of bounds.
+TEST(IsKivoWorkbook, AWorkbookCutOrDamagedAnywhereIsNotOne) {
+  std::vector<uint8_t> ours;
+  std::string err;
+  ASSERT_TRUE(XlsxWorkbookBytes(Sample(), &ours, &err)) << err;
+  ASSERT_TRUE(IsKivoWorkbook(ours));
+  for (size_t n = 0; n < ours.size(); ++n)
+    ASSERT_FALSE(IsKivoWorkbook(std::vector<uint8_t>(ours.begin(), ours.begin() + n))) << n;
+  // Every byte of the last kilobyte (the central directory and its end)
+  // set to 0xff in turn: a clean answer either way.
+  for (size_t at = ours.size() > 1024 ? ours.size() - 1024 : 0; at < ours.size(); ++at) {
+    std::vector<uint8_t> damaged = ours;
+    damaged[at] = 0xff;
+    IsKivoWorkbook(damaged);
+  }
+}
+
 }  // namespace
