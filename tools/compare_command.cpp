@@ -147,6 +147,17 @@ std::string FixesThatDiffer(const RunFixes& base, const RunFixes& alternative) {
          "; the base alone has " + list(onlyBase) + ".";
 }
 
+// The same for the text table, one fix a line.
+std::string FixesThatDifferText(const RunFixes& base, const RunFixes& alternative) {
+  std::vector<const FixInForce*> onlyBase = FixesOnlyIn(base, alternative);
+  std::vector<const FixInForce*> onlyAlternative = FixesOnlyIn(alternative, base);
+  if (onlyBase.empty() && onlyAlternative.empty()) return FixesThatDiffer(base, alternative) + "\n";
+  std::string out = "Fixes that differ:\n";
+  for (const FixInForce* f : onlyAlternative) out += "  alternative only: " + FixName(*f) + "\n";
+  for (const FixInForce* f : onlyBase) out += "  base only: " + FixName(*f) + "\n";
+  return out;
+}
+
 std::vector<double> Percents(const ComparedLine& l) {
   std::vector<double> p;
   for (size_t i = 0; i < l.base.size(); ++i) p.push_back(l.Percent(i));
@@ -241,8 +252,9 @@ bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparis
 
 std::string ComparisonText(const Comparison& c) {
   const RunOutputs& run = *c.base;
-  std::string out = Folders(c) + "\nWhat moved (" + std::to_string(run.lastYear) + "):\n" +
-                    FormatTable(Headline(c), {0});
+  std::string out =
+      Folders(c) + FixesThatDifferText(ReadRunFixes(*c.base), ReadRunFixes(*c.alternative)) +
+      "\nWhat moved (" + std::to_string(run.lastYear) + "):\n" + FormatTable(Headline(c), {0});
   for (const std::string& g : Groups(c.sectors)) {
     std::vector<const ComparedLine*> lines = ByLastPercent(InGroup(c.sectors, g));
     out += "\n" + g + " in " + std::to_string(run.lastYear) + ", largest percent differences first";
@@ -379,6 +391,25 @@ std::vector<XlsxSheet> ComparisonSheets(const Comparison& c) {
     sheets.push_back(std::move(table));
     sheets.push_back(std::move(byYear));
   }
+
+  // The fixes in force in each run, as on the page.
+  XlsxSheet fixes;
+  fixes.name = "Fixes in force";
+  fixes.notes = {FixesThatDiffer(ReadRunFixes(*c.base), ReadRunFixes(*c.alternative))};
+  fixes.header = {"run", "bank", "#", "fix", "in the run"};
+  fixes.formats = {"", "", "0"};
+  for (const RunOutputs* r : {c.base, c.alternative}) {
+    const RunFixes f = ReadRunFixes(*r);
+    const std::string which = r == c.base ? "base" : "alternative";
+    if (!f.unknown.empty())
+      fixes.notes.push_back("Whether the " + which + "'s fixes acted is not known: " + f.unknown +
+                            ".");
+    for (const FixInForce& x : f.fixes)
+      fixes.rows.push_back({XlsxText(which),
+                            XlsxText(x.kind == FixInForce::Kind::kVector ? "vector" : "macro"),
+                            XlsxNumber(x.number), XlsxText(x.text), XlsxText(ActedText(x))});
+  }
+  sheets.push_back(std::move(fixes));
 
   // Every variable and year as --csv gives them.
   XlsxSheet data;

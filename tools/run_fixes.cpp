@@ -84,19 +84,6 @@ void MarkFromLog(const std::string& log, std::vector<FixInForce>* fixes) {
   }
 }
 
-std::string ActedText(const FixInForce& f) {
-  switch (f.acted) {
-    case FixInForce::Acted::kYes:
-      return "acted in " + std::to_string(f.firstYear) +
-             (f.lastYear > f.firstYear ? "-" + std::to_string(f.lastYear) : "");
-    case FixInForce::Acted::kNo:
-      return "did not act";
-    case FixInForce::Acted::kUnknown:
-      break;
-  }
-  return "not known";
-}
-
 }  // namespace
 
 std::vector<std::string> RunRecordOptions(const std::string& dir) {
@@ -158,6 +145,19 @@ RunFixes ReadRunFixes(const RunOutputs& run) {
   }
   MarkFromLog(text, &out.fixes);
   return out;
+}
+
+std::string ActedText(const FixInForce& f) {
+  switch (f.acted) {
+    case FixInForce::Acted::kYes:
+      return "acted in " + std::to_string(f.firstYear) +
+             (f.lastYear > f.firstYear ? "-" + std::to_string(f.lastYear) : "");
+    case FixInForce::Acted::kNo:
+      return "did not act";
+    case FixInForce::Acted::kUnknown:
+      break;
+  }
+  return "not known";
 }
 
 std::string FixName(const FixInForce& fix) {

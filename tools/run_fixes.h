@@ -34,6 +34,9 @@ RunFixes ReadRunFixes(const RunOutputs& run);
 // The options of the run record (kivo-run.json) in `dir`; empty without one.
 std::vector<std::string> RunRecordOptions(const std::string& dir);
 
+// "acted in 2025-2030", "did not act" or "not known".
+std::string ActedText(const FixInForce& fix);
+
 // "vector fix 2: pce 8 m 2025-2030 1.1 ..." for messages and summaries.
 std::string FixName(const FixInForce& fix);
 

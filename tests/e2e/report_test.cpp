@@ -289,6 +289,9 @@ TEST_F(SampleRuns, WorkbooksHoldTheCsvsNumbersWithAChartForEachOfThePage) {
   EXPECT_EQ(gdp->charts[0].series.size(), 6u);
   EXPECT_EQ(gdp->charts[1].series[0].name, "'GDP and its components'!$C$2");
   EXPECT_NE(c.Sheet("Output by sector % by year"), nullptr);
+  const DumpedSheet* fixes = c.Sheet("Fixes in force");
+  ASSERT_NE(fixes, nullptr);
+  EXPECT_EQ(fixes->rows[0][0], "s:Fixes: neither run has any.");
 
   const std::string config = ReadFileText(Base() + "/kivo.cfg");
   struct Case {
@@ -351,6 +354,12 @@ TEST_F(SampleRuns, PagesShowTheFixesInForceAndWhetherTheyActed) {
                           "base alone has none."),
             std::string::npos);
   EXPECT_NE(compared.find("fixes.fin, which holds none"), std::string::npos);
+  r = Run({"compare", Base(), Fixed()});
+  EXPECT_NE(r.out.find("\nFixes that differ:\n  alternative only: vector fix 1: " + services +
+                       "\n  alternative only: vector fix 2: pce goods c"),
+            std::string::npos)
+      << r.out.substr(0, 800);
+  EXPECT_NE(r.out.find("\n  alternative only: macro fix 1: invtot m 2025-2030"), std::string::npos);
   EXPECT_EQ(Count(compared, "<td>acted in "), 4);
   r = Run({"compare", Base(), Alternative(), "--html", "g.html"});
   ASSERT_EQ(r.status, 0) << r.err;
