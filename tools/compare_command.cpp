@@ -533,10 +533,9 @@ const Command& CompareCommand() {
       "variable and year as CSV; --html FILE a page with the base and the\n"
       "alternative charted over each other and charts of the percent differences;\n"
       "--xlsx FILE a workbook of the page's tables with its charts, and every\n"
-      "variable and year as --csv gives them.\n"
-      "Each folder is read with the configuration its kivo-run.json names (else\n"
-      "kivo.cfg) unless --config names one for both; the runs cover the same years\n"
-      "and their files are only read.\n",
+      "variable and year as --csv gives them. Each folder is read with the\n"
+      "configuration its kivo-run.json names (else kivo.cfg) unless --config names\n"
+      "one for both; the runs cover the same years and their files are only read.\n",
       {{"config", true}, {"csv", false}, {"html", true}, {"xlsx", true}},
       2,
       2,

@@ -731,9 +731,9 @@ const std::vector<Command>& Commands() {
        "without it every series of the macro bank is summarized. The result is a table\n"
        "on standard output, or CSV in --csv FILE; --html FILE draws a fan chart per\n"
        "series with a table of its percentiles by year; --xlsx FILE writes a workbook\n"
-       "of the CSV's rows and a sheet with a chart per series. --baseline RUN (a run folder, or a "
-       "configuration file in one) adds that\n"
-       "run's values, for example the deterministic run's, as a column and a line.\n"
+       "of the CSV's rows and a sheet with a chart per series. --baseline RUN (a run\n"
+       "folder, or a configuration file in one) adds that run's values, for example\n"
+       "the deterministic run's, as a column and a line.\n"
        "The same replications give the same bytes, whatever ran them and in which\n"
        "order.\n",
        {{"series", true}, {"csv", true}, {"html", true}, {"xlsx", true}, {"baseline", true}},
