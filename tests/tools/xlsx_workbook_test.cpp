@@ -27,6 +27,8 @@ std::vector<XlsxSheet> Sample() {
   a.charts = {{"GDP", "billions", 0, {2, 3}, 0, 0, ""}};
   XlsxSheet b = a;
   b.charts.clear();
+  // A text longer than a cell holds is cut, not refused.
+  b.notes = {std::string(40000, 'x')};
   return {a, b};
 }
 
@@ -63,6 +65,7 @@ TEST_F(XlsxWorkbook, ReadsBackWithItsSheetsNumbersFormatsAndCharts) {
   EXPECT_EQ(s.charts[0].series[0].categories, "'GDP- levels-percent'!$A$3:$A$4");
   EXPECT_EQ(s.charts[0].series[1].values, "'GDP- levels-percent'!$D$3:$D$4");
   EXPECT_TRUE(book.sheets[1].charts.empty());
+  EXPECT_EQ(book.sheets[1].rows[0][0], "s:" + std::string(32767, 'x'));
 }
 
 TEST(XlsxSheetName, IsValidAndNeverReadsAsACell) {
