@@ -15,7 +15,8 @@ namespace {
 // page; a table wider than the page scrolls sideways on screen and is set
 // smaller in print. Tables off screen are laid out only when scrolled to
 // (content-visibility), which keeps a page with the tables of hundreds of
-// sectors quick to open.
+// sectors quick to open; the small tables side by side are laid out at once,
+// so that their row is as wide as they are.
 constexpr const char* kStyles = R"(
 body { font-family: sans-serif; color: #111; margin: 1.5em auto; max-width: 1000px; padding: 0 1em; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
@@ -36,6 +37,7 @@ svg.chart { display: block; max-width: 100%; height: auto; }
 div.grid { display: flex; flex-wrap: wrap; column-gap: 16px; align-items: flex-start; }
 div.grid svg.chart { max-width: 49%; }
 div.grid > div.part { flex: 0 1 auto; }
+div.part div.table { content-visibility: visible; }
 ul.fixes { list-style: none; padding-left: 0; font-size: 0.85em; }
 ul.fixes li { margin: 0.2em 0; }
 ul.fixes code { white-space: pre-wrap; }
