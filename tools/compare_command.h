@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "run_outputs.h"
+#include "xlsx_workbook.h"
 
 const Command& CompareCommand();
 
@@ -42,3 +43,6 @@ bool CompareRuns(const RunOutputs& base, const RunOutputs& alternative, Comparis
 std::string ComparisonText(const Comparison& c);
 std::string ComparisonCsv(const Comparison& c);
 std::string ComparisonHtml(const Comparison& c);
+// The workbook's sheets: the page's tables with its charts, then every
+// variable and year as the CSV has them.
+std::vector<XlsxSheet> ComparisonSheets(const Comparison& c);

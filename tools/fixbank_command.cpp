@@ -174,16 +174,31 @@ int FixBankCompile(const Invocation& inv) {
 int FixBankList(const Invocation& inv) {
   const std::string finPath = FinName(inv.args[0]);
   const std::string vamPath = VamPath(inv.args[1]);
-  std::vector<uint8_t> bytes;
   std::string err;
-  if (!ReadWholeFile(finPath, &bytes, &err)) return Failure(err);
   VamImage image;
   if (!ReadVamImage(vamPath, &image, &err, false)) return Failure(err);
+  std::vector<std::string> lines;
+  if (!ListVectorFixes(finPath, image, vamPath, &lines, &err)) return Failure(err);
+  std::string out = "# Vector fixes of " + finPath + " on " + vamPath +
+                    ".\n# VARIABLE TARGET TYPE YEARS VALUE... [options=LETTERS] "
+                    "[\"EXPRESSION\"]\n";
+  for (const std::string& line : lines) out += line;
+  return Emit(inv, out, "# Vector fixes of ", "a listing of a vector fix bank");
+}
+
+}  // namespace
+
+bool ListVectorFixes(const std::string& finPath, const VamImage& image, const std::string& vamPath,
+                     std::vector<std::string>* lines, std::string* err) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(finPath, &bytes, err)) return false;
   const VamLayout& layout = image.layout;
   FixBank bank;
   std::string why;
-  if (!bank.decode(bytes, static_cast<int>(layout.entries.size()), vamPath, &why))
-    return Failure(finPath + ": " + why);
+  if (!bank.decode(bytes, static_cast<int>(layout.entries.size()), vamPath, &why)) {
+    *err = finPath + ": " + why;
+    return false;
+  }
   std::vector<int> owner(bank.count, -1);
   for (size_t d = 0; d < layout.entries.size(); ++d)
     for (int i = bank.head(static_cast<int>(d)); i >= 0;
@@ -191,16 +206,15 @@ int FixBankList(const Invocation& inv) {
       owner[static_cast<size_t>(i)] = static_cast<int>(d);
   int fixEntry = -1;
   if (bank.count > 0) {
-    fixEntry = FixVector(image, vamPath, bank.count, &err);
-    if (fixEntry < 0) return Failure(err);
+    fixEntry = FixVector(image, vamPath, bank.count, err);
+    if (fixEntry < 0) return false;
   }
-  std::string out = "# Vector fixes of " + finPath + " on " + vamPath +
-                    ".\n# VARIABLE TARGET TYPE YEARS VALUE... [options=LETTERS] "
-                    "[\"EXPRESSION\"]\n";
+  lines->clear();
   for (int i = 0; i < bank.count; ++i) {
     const Fix& f = bank.fixes[static_cast<size_t>(i)];
     if (owner[static_cast<size_t>(i)] < 0) {
-      out += "# fix " + std::to_string(i + 1) + " is on no variable's chain and is left out\n";
+      lines->push_back("# fix " + std::to_string(i + 1) +
+                       " is on no variable's chain and is left out\n");
       continue;
     }
     VectorFixText x;
@@ -217,12 +231,10 @@ int FixBankList(const Invocation& inv) {
       bool inFile = y >= image.firstYear() && y <= image.lastYear();
       x.values.push_back(inFile ? image.values(fixEntry, y, 1)[i] : kMissingValue);
     }
-    out += VectorFixLine(x);
+    lines->push_back(VectorFixLine(x));
   }
-  return Emit(inv, out, "# Vector fixes of ", "a listing of a vector fix bank");
+  return true;
 }
-
-}  // namespace
 
 const Command& FixBankCompileCommand() {
   static const Command command = {

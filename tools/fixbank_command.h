@@ -2,7 +2,18 @@
 // (tools/fix_text.h) to a ".fin" bank and the VAM file's "fix" vector, and back.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "vam_image.h"
+
 struct Command;
+
+// The fixes of the bank `finPath` on the VAM file `image` (read from
+// `vamPath`) as 'fixbank list' writes them: one line a fix in bank order, with
+// its newline, a comment for a fix on no variable's chain. False with *err.
+bool ListVectorFixes(const std::string& finPath, const VamImage& image, const std::string& vamPath,
+                     std::vector<std::string>* lines, std::string* err);
 
 const Command& FixBankCompileCommand();
 const Command& FixBankListCommand();

@@ -724,7 +724,7 @@ const std::vector<Command>& Commands() {
        ReplicateCommand},
       {"summarize",
        "",
-       "DIR [--series LIST] [--csv FILE] [--html FILE] [--baseline RUN]",
+       "DIR [--series LIST] [--csv FILE] [--html FILE] [--xlsx FILE] [--baseline RUN]",
        "Mean, standard deviation and 5/50/95th percentiles of replications by year.",
        "\nReads the complete replications in DIR (made by 'kivo-data replicate') and,\n"
        "for every chosen series and year of the run, gives the number of values, their\n"
@@ -733,11 +733,13 @@ const std::vector<Command>& Commands() {
        "macro bank and vectors of its VAM file (NAME for every element, NAME:K, NAME:sum);\n"
        "without it every series of the macro bank is summarized. The result is a table\n"
        "on standard output, or CSV in --csv FILE; --html FILE draws a fan chart per\n"
-       "series. --baseline RUN (a run folder, or a configuration file in one) adds that\n"
-       "run's values, for example the deterministic run's, as a column and a line.\n"
+       "series with a table of its percentiles by year; --xlsx FILE writes a workbook\n"
+       "of the CSV's rows and a sheet with a chart per series. --baseline RUN (a run\n"
+       "folder, or a configuration file in one) adds that run's values, for example\n"
+       "the deterministic run's, as a column and a line.\n"
        "The same replications give the same bytes, whatever ran them and in which\n"
        "order.\n",
-       {{"series", true}, {"csv", true}, {"html", true}, {"baseline", true}},
+       {{"series", true}, {"csv", true}, {"html", true}, {"xlsx", true}, {"baseline", true}},
        1,
        1,
        SummarizeCommand},

@@ -100,15 +100,10 @@ int MacroFixCompile(const Invocation& inv) {
 
 int MacroFixList(const Invocation& inv) {
   const std::string base = BankBaseName(inv.args[0]);
-  std::vector<uint8_t> bnk, ind;
   std::string err;
-  if (!ReadWholeFile(base + ".bnk", &bnk, &err) || !ReadWholeFile(base + ".ind", &ind, &err))
-    return Failure(err);
   VeskBankImage values;
-  if (!DecodeVeskBank(bnk, ind, base, &values, &err)) return Failure(err);
-  MacFixBank bank;
-  std::string why, catalogue;
-  if (!bank.decodeIndex(ind, &why, &catalogue)) return Failure(base + ".ind: " + why);
+  std::vector<std::string> lines;
+  if (!ListMacroFixes(base, &values, &lines, &err)) return Failure(err);
   std::string out = "# Macro fixes of " + base + ": --base-year " +
                     std::to_string(values.baseYear) + " --periods " +
                     std::to_string(values.periods);
@@ -116,12 +111,32 @@ int MacroFixList(const Invocation& inv) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
   if (!title.empty()) out += " --title \"" + title + "\"";
   out += "\n# SERIES TYPE YEARS VALUE... [\"EXPRESSION\"]\n";
+  for (const std::string& line : lines) out += line;
+  return Emit(inv, out, "# Macro fixes of ", "a listing of a macro fix bank");
+}
+
+}  // namespace
+
+bool ListMacroFixes(const std::string& base, VeskBankImage* bankValues,
+                    std::vector<std::string>* lines, std::string* err) {
+  std::vector<uint8_t> bnk, ind;
+  if (!ReadWholeFile(base + ".bnk", &bnk, err) || !ReadWholeFile(base + ".ind", &ind, err))
+    return false;
+  VeskBankImage& values = *bankValues;
+  if (!DecodeVeskBank(bnk, ind, base, &values, err)) return false;
+  MacFixBank bank;
+  std::string why, catalogue;
+  if (!bank.decodeIndex(ind, &why, &catalogue)) {
+    *err = base + ".ind: " + why;
+    return false;
+  }
+  lines->clear();
   for (size_t k = 0; k < values.series.size() && k < bank.records.size(); ++k) {
     const std::string& name = values.series[k].name;
     size_t colon = name.find(':');
     if (colon == std::string::npos || colon + 2 != name.size()) {
-      out += "# fix " + std::to_string(k + 1) + " (" + name +
-             ") is not named SERIES:TYPE and is left out\n";
+      lines->push_back("# fix " + std::to_string(k + 1) + " (" + name +
+                       ") is not named SERIES:TYPE and is left out\n");
       continue;
     }
     const MacFix& r = bank.records[k];
@@ -133,7 +148,7 @@ int MacroFixList(const Invocation& inv) {
     x.fromYear = r.fromYear;
     if (x.type == 'r') {
       x.values = {v.size() > 0 ? v[0] : 0.0f};
-      out += MacroFixLine(x);
+      lines->push_back(MacroFixLine(x));
       continue;
     }
     // The values from the first year to the last one that is not missing.
@@ -147,12 +162,10 @@ int MacroFixList(const Invocation& inv) {
       if (last < from) last = from;
       for (long i = from; i <= last; ++i) x.values.push_back(v[static_cast<size_t>(i)]);
     }
-    out += MacroFixLine(x);
+    lines->push_back(MacroFixLine(x));
   }
-  return Emit(inv, out, "# Macro fixes of ", "a listing of a macro fix bank");
+  return true;
 }
-
-}  // namespace
 
 const Command& MacroFixCompileCommand() {
   static const Command command = {

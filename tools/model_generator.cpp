@@ -741,6 +741,11 @@ int Generate(const Invocation& inv) {
   spec.seed = static_cast<uint32_t>(seed);
   std::string err;
   if (!GenerateModel(dir, spec, &err)) return Failure(err);
+  const int last = spec.firstYear + spec.years - 1;
+  std::printf(
+      "generate: a model of %d sectors over %d-%d (forecast from %d) in %s; run it with: "
+      "cd %s && kivo kivo.cfg\n",
+      spec.sectors, spec.firstYear, last, GeneratedForecastYear(spec), dir.c_str(), dir.c_str());
   return kOk;
 }
 

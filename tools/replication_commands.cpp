@@ -12,6 +12,7 @@
 #include "html_page.h"
 #include "replicate.h"
 #include "summarize.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ int SummarizeCommand(const Invocation& inv) {
                                           "a CSV summary of replications", "--csv", &err))
     return Failure(err);
   if (inv.has("html") && !MayWritePage(inv.get("html"), "--html", &err)) return Failure(err);
+  if (inv.has("xlsx") && !MayWriteWorkbook(inv.get("xlsx"), "--xlsx", &err)) return Failure(err);
   std::vector<SummaryRow> rows = Summarize(values);
   PendingFiles files;
   if (inv.has("csv")) {
@@ -144,7 +146,12 @@ int SummarizeCommand(const Invocation& inv) {
     std::string html = SummaryHtml(values, rows);
     files.Add(inv.get("html"), std::vector<uint8_t>(html.begin(), html.end()));
   }
-  if (!inv.has("csv") && !inv.has("html")) {
+  if (inv.has("xlsx")) {
+    std::vector<uint8_t> book;
+    if (!XlsxWorkbookBytes(SummarySheets(values, rows), &book, &err)) return Failure(err);
+    files.Add(inv.get("xlsx"), std::move(book));
+  }
+  if (!inv.has("csv") && !inv.has("html") && !inv.has("xlsx")) {
     std::printf("%zu replications, years %d-%d\n%s", values.replications.size(), values.firstYear,
                 values.lastYear, SummaryTable(rows).c_str());
     return kOk;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "html_page.h"
+#include "run_fixes.h"
 #include "run_results.h"
 #include "svg_chart.h"
 
@@ -77,13 +78,14 @@ double AnnualGrowth(const std::vector<double>& v, size_t from, size_t to) {
   return (std::pow(v[to] / v[from], 1.0 / static_cast<double>(to - from)) - 1) * 100;
 }
 
-// A sector vector: the largest sectors charted, every sector in the table
-// with its values in the first, last-data, forecast and last years and its
-// growth over the forecast.
+// A sector vector: the sectors in order of the vector's own values in the
+// last year, the first of them charted, every sector in the table with its
+// values in the first, last-data, forecast and last years and its growth over
+// the forecast.
 std::string SectorSection(const RunOutputs& run, const SectorVector& vector,
                           const std::string& id) {
   const int n = run.VectorLength(vector.key);
-  std::vector<int> order = ElementsBySize(run, vector.key, "out");
+  std::vector<int> order = ElementsBySize(run, vector.key, vector.key);
   std::vector<std::vector<double>> values(static_cast<size_t>(n) + 1);
   for (int k = 1; k <= n; ++k) values[static_cast<size_t>(k)] = run.Element(vector.key, k);
 
@@ -98,10 +100,13 @@ std::string SectorSection(const RunOutputs& run, const SectorVector& vector,
                             static_cast<int>(i)});
   }
   std::string html = Heading(std::string(vector.title) + " (" + vector.key + ")", id);
+  const std::string most = std::string(vector.key) == "prices" ? "highest" : "largest";
+  std::string note = "Sectors in order of their " + std::string(vector.what) + " in " +
+                     std::to_string(run.lastYear) + ", " + most + " first";
   if (charted < order.size())
-    html += Note("The chart shows the " + std::to_string(charted) + " largest of " +
-                 std::to_string(n) + " sectors in " + std::to_string(run.lastYear) +
-                 "; the table lists them all, largest first.");
+    note += "; the chart shows the " + std::to_string(charted) + " " + most + " of " +
+            std::to_string(n) + " sectors, the table lists them all";
+  html += Note(note + ".");
   html += SvgChart(chart);
 
   std::vector<int> years = {run.firstYear};
@@ -163,6 +168,7 @@ std::string ReportHtml(const RunOutputs& run) {
            "chart is the forecast.");
   html += "<details open><summary>Configuration (" + XmlEscape(run.configPath) + ")</summary>\n" +
           Settings(run) + "</details>\n";
+  html += FixesSection(ReadRunFixes(run), "Fixes in force", "fixes");
   std::vector<ResultGroup> groups = MacroGroups(run);
   for (size_t g = 0; g < groups.size(); ++g)
     html += MacroSection(run, groups[g], "macro" + std::to_string(g + 1));

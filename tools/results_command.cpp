@@ -1,9 +1,13 @@
 #include "results_command.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "csv.h"
+#include "file_util.h"
 #include "run_results.h"
 #include "text_table.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -16,6 +20,80 @@ const char* YearKind(const RunOutputs& run, int year) {
   return "forecast";
 }
 
+// The results table: by year its kind, GDP and its components, GDP's growth
+// and total output.
+struct ResultsTable {
+  std::vector<std::string> header;  // from the first value column on
+  std::vector<int> years;
+  std::vector<const char*> kinds;
+  std::vector<std::vector<double>> values;  // values[column][year]
+  std::vector<bool> growth;                 // whether a column is a growth rate
+};
+
+ResultsTable Table(const RunOutputs& run, const ResultGroup& gdp) {
+  ResultsTable t;
+  for (const ResultLine& l : gdp.lines) {
+    t.header.push_back(l.label);
+    t.values.push_back(l.values);
+    t.growth.push_back(false);
+  }
+  t.header.push_back("GDP growth %");
+  t.values.push_back(GrowthRates(gdp.lines[0].values));
+  t.growth.push_back(true);
+  std::vector<double> output = run.Sum("out");
+  if (!output.empty()) {
+    t.header.push_back("total output");
+    t.values.push_back(output);
+    t.growth.push_back(false);
+  }
+  for (int y = run.firstYear; y <= run.lastYear; ++y) {
+    t.years.push_back(y);
+    t.kinds.push_back(YearKind(run, y));
+  }
+  return t;
+}
+
+std::string TableCsv(const ResultsTable& t) {
+  std::vector<std::string> header = {"year", "kind"};
+  header.insert(header.end(), t.header.begin(), t.header.end());
+  std::string csv = CsvLine(header);
+  for (size_t i = 0; i < t.years.size(); ++i) {
+    std::vector<std::string> row = {std::to_string(t.years[i]), t.kinds[i]};
+    for (const std::vector<double>& v : t.values)
+      row.push_back(std::isfinite(v[i]) ? FormatFloat(static_cast<float>(v[i])) : "");
+    csv += CsvLine(row);
+  }
+  return csv;
+}
+
+// One sheet of the table with GDP and its components charted.
+XlsxSheet TableSheet(const RunOutputs& run, const ResultGroup& gdp, const ResultsTable& t) {
+  XlsxSheet sheet;
+  sheet.name = "GDP";
+  sheet.notes = {run.title + ", " + std::to_string(run.firstYear) + "-" +
+                     std::to_string(run.lastYear) + " (" + gdp.unit + ")",
+                 "GDP = consumption + investment + government + exports - imports."};
+  sheet.header = {"year", "kind"};
+  sheet.header.insert(sheet.header.end(), t.header.begin(), t.header.end());
+  sheet.formats = {"0", ""};
+  sheet.frozenColumns = 1;
+  const std::string levels = XlsxDecimals(DecimalsFor(gdp.lines[0].values));
+  XlsxChart chart{gdp.title, gdp.unit, 0, {}, 0, 0, ""};
+  for (size_t c = 0; c < t.values.size(); ++c) {
+    sheet.formats.push_back(t.growth[c] ? "0.0" : levels);
+    if (c < gdp.lines.size()) chart.columns.push_back(c + 2);
+  }
+  for (size_t i = 0; i < t.years.size(); ++i) {
+    std::vector<XlsxCell> row = {XlsxNumber(t.years[i]), XlsxText(t.kinds[i])};
+    // As stored and as the CSV gives them, 32-bit values.
+    for (const std::vector<double>& v : t.values)
+      row.push_back(XlsxNumber(static_cast<float>(v[i])));
+    sheet.rows.push_back(std::move(row));
+  }
+  sheet.charts.push_back(chart);
+  return sheet;
+}
+
 int Results(const Invocation& inv) {
   RunOutputs run;
   std::string err;
@@ -26,20 +104,30 @@ int Results(const Invocation& inv) {
   ResultGroup gdp = GdpAccounts(run);
   if (gdp.lines.empty())
     return Failure(run.vamPath + " has no vectors fd and im to add up GDP from");
-  std::vector<double> output = run.Sum("out");
-  std::vector<double> growth = GrowthRates(gdp.lines[0].values);
+  if (inv.has("csv") &&
+      !MayReplaceOutput(inv.get("csv"), "year,kind,", "a CSV table of results", "--csv", &err))
+    return Failure(err);
+  if (inv.has("xlsx") && !MayWriteWorkbook(inv.get("xlsx"), "--xlsx", &err)) return Failure(err);
+  const ResultsTable t = Table(run, gdp);
+  PendingFiles files;
+  if (inv.has("csv")) {
+    const std::string csv = TableCsv(t);
+    files.Add(inv.get("csv"), std::vector<uint8_t>(csv.begin(), csv.end()));
+  }
+  if (inv.has("xlsx")) {
+    std::vector<uint8_t> book;
+    if (!XlsxWorkbookBytes({TableSheet(run, gdp, t)}, &book, &err)) return Failure(err);
+    files.Add(inv.get("xlsx"), std::move(book));
+  }
+  if (int status = CommitFiles(&files); status != kOk) return status;
   if (decimals < 0) decimals = DecimalsFor(gdp.lines[0].values);
 
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>{"year", ""});
-  for (const ResultLine& l : gdp.lines) rows[0].push_back(l.label);
-  rows[0].push_back("GDP growth %");
-  if (!output.empty()) rows[0].push_back("total output");
-  for (int y = run.firstYear; y <= run.lastYear; ++y) {
-    size_t i = static_cast<size_t>(y - run.firstYear);
-    std::vector<std::string> row = {std::to_string(y), YearKind(run, y)};
-    for (const ResultLine& l : gdp.lines) row.push_back(Cell(l.values[i], decimals));
-    row.push_back(Cell(growth[i], 1));
-    if (!output.empty()) row.push_back(Cell(output[i], decimals));
+  rows[0].insert(rows[0].end(), t.header.begin(), t.header.end());
+  for (size_t i = 0; i < t.years.size(); ++i) {
+    std::vector<std::string> row = {std::to_string(t.years[i]), t.kinds[i]};
+    for (size_t c = 0; c < t.values.size(); ++c)
+      row.push_back(Cell(t.values[c][i], t.growth[c] ? 1 : decimals));
     rows.push_back(std::move(row));
   }
   std::printf("%s, %d-%d (%s)\n", run.title.c_str(), run.firstYear, run.lastYear, gdp.unit.c_str());
@@ -59,13 +147,15 @@ const Command& ResultsCommand() {
   static const Command command = {
       "results",
       "",
-      "RUNDIR [--config FILE] [--decimals N]",
+      "RUNDIR [--config FILE] [--decimals N] [--csv FILE] [--xlsx FILE]",
       "Show GDP and its components by year for the run in RUNDIR.",
       "\nReads the run configuration (the one RUNDIR's kivo-run.json names, else\n"
-      "kivo.cfg, unless --config names another), its VAM file and macro bank;\n"
-      "writes nothing. Each year is marked\n"
-      "as data (before the forecast year), the forecast year or forecast.\n",
-      {{"config", true}, {"decimals", true}},
+      "kivo.cfg, unless --config names another), its VAM file and macro bank.\n"
+      "Each year is marked as data (before the forecast year), the forecast year or\n"
+      "forecast. --csv FILE writes the table as CSV, with every value as stored;\n"
+      "--xlsx FILE as a workbook with GDP and its components charted. The run's\n"
+      "files are only read.\n",
+      {{"config", true}, {"decimals", true}, {"csv", true}, {"xlsx", true}},
       1,
       1,
       Results};

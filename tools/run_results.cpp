@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -13,34 +14,91 @@ void AddLine(ResultGroup* group, std::string key, std::string label, std::vector
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kBaseYearPrices = "billions at base-year prices";
+
+// The words for the macro variables the pages show.
+struct MacroLabel {
+  const char* key;
+  const char* label;
+};
+constexpr MacroLabel kMacroLabels[] = {
+    {"gdp", "GDP"},
+    {"pce:sum", "consumption"},
+    {"inv:sum", "investment"},
+    {"gov:sum", "government"},
+    {"ex:sum", "exports"},
+    {"im:sum", "imports"},
+    {"pdisinc", "disposable income"},
+    {"psav", "personal saving"},
+    {"gsav", "government saving"},
+    {"bsav", "business saving"},
+    {"RoWsav", "rest-of-world saving"},
+    {"capstk", "capital stock"},
+    // Totals of the macro bank that the accounts above add up from vectors.
+    {"pcetot", "consumption"},
+    {"invtot", "investment"},
+    {"govtot", "government"},
+    {"extot", "exports"},
+    {"imtot", "imports"},
+};
+
+const char* LabelOf(const std::string& key) {
+  for (const MacroLabel& m : kMacroLabels)
+    if (key == m.key) return m.label;
+  return nullptr;
+}
+
+void Add(ResultGroup* group, const std::string& key, std::vector<double> values) {
+  AddLine(group, key, LabelOf(key), std::move(values));
+}
+
+}  // namespace
+
 ResultGroup GdpAccounts(const RunOutputs& run) {
-  ResultGroup g{"GDP and its components", "billions at base-year prices", {}};
+  ResultGroup g{"GDP and its components", kBaseYearPrices, {}};
   std::vector<double> fd = run.Sum("fd"), im = run.Sum("im");
   std::vector<double> gdp;
   for (size_t i = 0; i < fd.size() && i < im.size(); ++i) gdp.push_back(fd[i] - im[i]);
-  AddLine(&g, "gdp", "GDP", gdp);
-  AddLine(&g, "pce:sum", "consumption", run.Sum("pce"));
-  AddLine(&g, "inv:sum", "investment", run.Sum("inv"));
-  AddLine(&g, "gov:sum", "government", run.Sum("gov"));
-  AddLine(&g, "ex:sum", "exports", run.Sum("ex"));
-  AddLine(&g, "im:sum", "imports", im);
+  Add(&g, "gdp", gdp);
+  Add(&g, "pce:sum", run.Sum("pce"));
+  Add(&g, "inv:sum", run.Sum("inv"));
+  Add(&g, "gov:sum", run.Sum("gov"));
+  Add(&g, "ex:sum", run.Sum("ex"));
+  Add(&g, "im:sum", im);
   return g;
 }
 
 ResultGroup IncomeAndSaving(const RunOutputs& run) {
-  ResultGroup g{"Disposable income and saving", "billions at base-year prices", {}};
-  AddLine(&g, "pdisinc", "disposable income", run.Series("pdisinc"));
-  AddLine(&g, "psav", "personal saving", run.Series("psav"));
-  AddLine(&g, "gsav", "government saving", run.Series("gsav"));
-  AddLine(&g, "bsav", "business saving", run.Series("bsav"));
-  AddLine(&g, "RoWsav", "rest-of-world saving", run.Series("RoWsav"));
+  ResultGroup g{"Disposable income and saving", kBaseYearPrices, {}};
+  for (const char* key : {"pdisinc", "psav", "gsav", "bsav", "RoWsav"})
+    Add(&g, key, run.Series(key));
   return g;
 }
 
 ResultGroup CapitalStock(const RunOutputs& run) {
-  ResultGroup g{"Capital stock", "billions at base-year prices", {}};
-  AddLine(&g, "capstk", "capital stock", run.Series("capstk"));
+  ResultGroup g{"Capital stock", kBaseYearPrices, {}};
+  Add(&g, "capstk", run.Series("capstk"));
   return g;
+}
+
+VariableWords DescribeVariable(const std::string& column, const std::vector<SectorTitle>& sectors) {
+  if (const char* label = LabelOf(column)) return {label, kBaseYearPrices};
+  const size_t colon = column.find(':');
+  const std::string name = column.substr(0, colon);
+  for (const SectorVector& v : SectorVectors()) {
+    if (name != v.key || colon == std::string::npos) continue;
+    const std::string element = column.substr(colon + 1);
+    if (element == "sum") return {std::string(v.what) + ", all sectors", v.unit};
+    char* end = nullptr;
+    long k = std::strtol(element.c_str(), &end, 10);
+    const bool named = *end == '\0' && k >= 1 && static_cast<size_t>(k) <= sectors.size();
+    return {std::string(v.what) + ": " +
+                (named ? sectors[static_cast<size_t>(k - 1)].name : "sector " + element),
+            v.unit};
+  }
+  return {column, ""};
 }
 
 std::vector<ResultGroup> MacroGroups(const RunOutputs& run) {
@@ -53,9 +111,9 @@ std::vector<ResultGroup> MacroGroups(const RunOutputs& run) {
 
 const std::vector<SectorVector>& SectorVectors() {
   static const std::vector<SectorVector> vectors = {
-      {"out", "Output by sector", "output", "billions at base-year prices"},
-      {"pce", "Consumption by sector", "consumption", "billions at base-year prices"},
-      {"im", "Imports by sector", "imports", "billions at base-year prices"},
+      {"out", "Output by sector", "output", kBaseYearPrices},
+      {"pce", "Consumption by sector", "consumption", kBaseYearPrices},
+      {"im", "Imports by sector", "imports", kBaseYearPrices},
       {"prices", "Prices by sector", "price", "price per unit of output"},
   };
   return vectors;
@@ -131,8 +189,16 @@ std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
   const std::string& order = run.VectorLength(by) == n ? by : name;
   std::vector<std::pair<double, int>> sized;
   for (int k = 1; k <= n; ++k) {
+    // To the six digits a 32-bit value holds, so that values apart only by
+    // rounding (prices that all stay at 1) keep the sectors' order.
     double v = run.Element(order, k).back();
-    sized.push_back({std::isfinite(v) ? -std::fabs(v) : 0.0, k});
+    double size = 0;
+    if (std::isfinite(v) && v != 0) {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.5e", std::fabs(v));
+      size = -std::strtod(digits, nullptr);
+    }
+    sized.push_back({size, k});
   }
   std::stable_sort(sized.begin(), sized.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

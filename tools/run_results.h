@@ -42,6 +42,16 @@ struct SectorVector {
 };
 const std::vector<SectorVector>& SectorVectors();
 
+// A variable in the pages' words: "GDP", "output: manufacturing", "output,
+// all sectors", with its unit; a name they do not know stays as it is,
+// without a unit. `column` is a key ("gdp", "pce:sum") or a macro series or
+// vector element of a summary ("capstk", "out:3").
+struct VariableWords {
+  std::string title;
+  std::string unit;
+};
+VariableWords DescribeVariable(const std::string& column, const std::vector<SectorTitle>& sectors);
+
 // The percent change of each value from the one before; NaN for the first,
 // after a gap and from 0.
 std::vector<double> GrowthRates(const std::vector<double>& values);
@@ -64,8 +74,8 @@ std::string YearMark(const RunOutputs& run, int year);
 // The table row class of a year: "lastdata", "forecast" or "".
 std::string YearClass(const RunOutputs& run, int year);
 
-// The elements of a vector, largest first by their value in the run's last
-// year (by `by`'s values when it has as many elements, as prices are ordered
-// by output).
+// The elements of a vector, largest first by the size of their value in the
+// run's last year to six significant digits, ties in element order (by `by`'s
+// values when it has as many elements).
 std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
                                 const std::string& by);

@@ -25,6 +25,7 @@ list(APPEND KIVO_WRITER_SOURCES
   results_command.cpp
   run_folder.cpp
   run_outputs.cpp
+  run_fixes.cpp
   run_results.cpp
   sector_titles.cpp
   shock_command.cpp

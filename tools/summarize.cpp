@@ -11,7 +11,9 @@
 #include "bank_image.h"
 #include "csv.h"
 #include "file_util.h"
+#include "html_page.h"
 #include "run_folder.h"
+#include "run_results.h"
 #include "svg_chart.h"
 #include "text_table.h"
 #include "vam_image.h"
@@ -177,6 +179,9 @@ int CollectReplications(const std::string& dir, const std::vector<std::string>& 
       values->lastYear = static_cast<int>(config.integer(3));
       values->forecastYear = static_cast<int>(config.integer(4));
       values->runTitle = config.name(1);
+      std::string ignored;
+      if (FileExists(folder + "/sectors.ttl"))
+        ReadSectorTitles(folder + "/sectors.ttl", &values->sectors, &ignored);
       if (values->lastYear < values->firstYear) {
         *err = Located(config.path, 3, 1, "the last year comes before the first");
         return 1;
@@ -286,7 +291,9 @@ std::vector<SummaryRow> Summarize(const ReplicationValues& values) {
                      : 0;
         std::sort(v.begin(), v.end());
         row.p5 = static_cast<float>(Percentile(v, 0.05));
+        row.p25 = static_cast<float>(Percentile(v, 0.25));
         row.p50 = static_cast<float>(Percentile(v, 0.50));
+        row.p75 = static_cast<float>(Percentile(v, 0.75));
         row.p95 = static_cast<float>(Percentile(v, 0.95));
       }
       rows.push_back(row);
@@ -330,44 +337,154 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows) {
   return FormatTable(table, {0});
 }
 
-std::string SummaryHtml(const ReplicationValues& values, const std::vector<SummaryRow>& rows) {
-  const double gap = std::nan("");
-  const std::string title = values.runTitle + ": replications";
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-      XmlEscape(title) +
-      "</title>\n<style>body{font-family:sans-serif;margin:2em;max-width:60em}"
-      "figure{margin:2em 0}</style>\n</head>\n<body>\n<h1>" +
-      XmlEscape(title) + "</h1>\n<p>" + std::to_string(values.replications.size()) +
-      " replications, years " + std::to_string(values.firstYear) + "&ndash;" +
-      std::to_string(values.lastYear) +
-      ". Each chart shows the median of the replications with the band from the 5th to the "
-      "95th percentile, and their mean" +
-      (values.baseline.empty() ? std::string() : std::string(", beside the baseline run")) +
-      "; the years from the forecast year " + std::to_string(values.forecastYear) +
-      " on are shaded.</p>\n";
+namespace {
+
+// The rows of one column: [begin, end) of the rows in their order.
+struct ColumnRows {
+  size_t begin = 0, end = 0;
+};
+
+std::vector<ColumnRows> RowsByColumn(const ReplicationValues& values,
+                                     const std::vector<SummaryRow>& rows) {
+  std::vector<ColumnRows> out;
   size_t at = 0;
   for (const std::string& column : values.columns) {
+    ColumnRows c{at, at};
+    while (c.end < rows.size() && rows[c.end].column == column) ++c.end;
+    at = c.end;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// "GDP (gdp)": the words with the name they stand for, or the name alone.
+std::string ColumnTitle(const ReplicationValues& values, const std::string& column,
+                        std::string* unit) {
+  VariableWords w = DescribeVariable(column, values.sectors);
+  *unit = w.unit;
+  return w.title == column ? column : w.title + " (" + column + ")";
+}
+
+}  // namespace
+
+std::string SummaryHtml(const ReplicationValues& values, const std::vector<SummaryRow>& rows) {
+  const double gap = std::nan("");
+  const bool withBaseline = !values.baseline.empty();
+  const std::string title = values.runTitle + ": replications";
+  std::string page = HtmlPageStart(title) + "<h1>" + XmlEscape(title) + "</h1>\n";
+  page += "<p class=\"note\">" + std::to_string(values.replications.size()) +
+          " replications, years " + std::to_string(values.firstYear) + "-" +
+          std::to_string(values.lastYear) +
+          ". Each chart shows the median of the replications with the bands from the 25th to "
+          "the 75th and from the 5th to the 95th percentile, and their mean" +
+          (withBaseline ? std::string(", beside the baseline run") : std::string()) +
+          "; the years from the forecast year " + std::to_string(values.forecastYear) +
+          " on are shaded. The table under each chart gives them by year.</p>\n";
+  std::vector<ColumnRows> byColumn = RowsByColumn(values, rows);
+  for (size_t c = 0; c < values.columns.size(); ++c) {
+    std::string unit;
+    const std::string heading = ColumnTitle(values, values.columns[c], &unit);
     Chart chart;
-    chart.title = column;
+    chart.title = heading;
+    chart.unit = unit;
     chart.shadeFrom = values.forecastYear;
-    ChartSeries band{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 0};
+    chart.marks = {{static_cast<double>(values.forecastYear),
+                    "forecast " + std::to_string(values.forecastYear)}};
+    // The bands in a light and a dark blue, apart in the legend as well.
+    ChartSeries outer{ChartSeries::Kind::kBand, "5th to 95th percentile", {}, {}, 5};
+    ChartSeries inner{ChartSeries::Kind::kBand, "25th to 75th percentile", {}, {}, 1};
     ChartSeries median{ChartSeries::Kind::kLine, "median", {}, {}, 0};
-    ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 1};
-    ChartSeries baseline{ChartSeries::Kind::kLine, "baseline run", {}, {}, 2};
-    for (; at < rows.size() && rows[at].column == column; ++at) {
+    ChartSeries mean{ChartSeries::Kind::kLine, "mean", {}, {}, 2};
+    ChartSeries baseline{ChartSeries::Kind::kLine, "baseline run", {}, {}, 3};
+    std::vector<double> all;
+    for (size_t at = byColumn[c].begin; at < byColumn[c].end; ++at) {
       const SummaryRow& r = rows[at];
       chart.x.push_back(r.year);
       bool any = r.n > 0;
-      band.values.push_back(any ? r.p5 : gap);
-      band.upper.push_back(any ? r.p95 : gap);
+      outer.values.push_back(any ? r.p5 : gap);
+      outer.upper.push_back(any ? r.p95 : gap);
+      inner.values.push_back(any ? r.p25 : gap);
+      inner.upper.push_back(any ? r.p75 : gap);
       median.values.push_back(any ? r.p50 : gap);
       mean.values.push_back(any ? r.mean : gap);
       baseline.values.push_back(r.hasBaseline && !IsMissingValue(r.baseline) ? r.baseline : gap);
+      if (any) all.insert(all.end(), {r.p5, r.p95});
     }
-    chart.series = {band, median, mean};
-    if (!values.baseline.empty()) chart.series.push_back(baseline);
-    page += "<figure>\n" + SvgChart(chart) + "\n</figure>\n";
+    chart.series = {outer, inner, median, mean};
+    if (withBaseline) chart.series.push_back(baseline);
+    page += "<h2 id=\"s" + std::to_string(c + 1) + "\">" + XmlEscape(heading) + "</h2>\n" +
+            SvgChart(chart);
+
+    std::vector<std::vector<std::string>> table = {
+        {"year", "", "n", "median", "25%", "75%", "5%", "95%", "mean"}};
+    if (withBaseline) table[0].push_back("baseline");
+    std::vector<std::string> classes;
+    const int d = DecimalsFor(all);
+    for (size_t at = byColumn[c].begin; at < byColumn[c].end; ++at) {
+      const SummaryRow& r = rows[at];
+      std::vector<std::string> row = {std::to_string(r.year),
+                                      r.year == values.forecastYear ? "forecast year" : "",
+                                      std::to_string(r.n)};
+      for (float v : {r.p50, r.p25, r.p75, r.p5, r.p95, r.mean})
+        row.push_back(Cell(r.n ? v : gap, d));
+      if (withBaseline) row.push_back(Cell(IsMissingValue(r.baseline) ? gap : r.baseline, d));
+      table.push_back(std::move(row));
+      classes.push_back(r.year == values.forecastYear ? "forecast" : "");
+    }
+    page += HtmlTable(table, classes, 2);
   }
-  return page + "</body>\n</html>\n";
+  return WithContents(page + HtmlPageEnd());
+}
+
+std::vector<XlsxSheet> SummarySheets(const ReplicationValues& values,
+                                     const std::vector<SummaryRow>& rows) {
+  const bool withBaseline = !values.baseline.empty();
+  std::vector<XlsxSheet> sheets;
+  XlsxSheet all;
+  all.name = "Summary";
+  all.header = {"series", "year", "n", "mean", "sd", "p5", "p50", "p95"};
+  if (withBaseline) all.header.push_back("baseline");
+  all.formats = {"", "0", "0"};
+  all.frozenColumns = 2;
+  for (const SummaryRow& r : rows) {
+    std::vector<XlsxCell> cells = {XlsxText(r.column), XlsxNumber(r.year), XlsxNumber(r.n)};
+    for (float v : {r.mean, r.sd, r.p5, r.p50, r.p95})
+      cells.push_back(r.n ? XlsxNumber(v) : XlsxCell());
+    if (r.n == 1) cells[4] = XlsxCell();
+    if (withBaseline)
+      cells.push_back(IsMissingValue(r.baseline) ? XlsxCell() : XlsxNumber(r.baseline));
+    all.rows.push_back(std::move(cells));
+  }
+  sheets.push_back(std::move(all));
+
+  std::vector<ColumnRows> byColumn = RowsByColumn(values, rows);
+  for (size_t c = 0; c < values.columns.size(); ++c) {
+    std::string unit;
+    XlsxSheet sheet;
+    sheet.name = values.columns[c];
+    const std::string heading = ColumnTitle(values, values.columns[c], &unit);
+    sheet.notes = {heading + (unit.empty() ? "" : ", " + unit) + ": " +
+                   std::to_string(values.replications.size()) + " replications"};
+    sheet.header = {"year", "n", "p5", "p25", "median", "p75", "p95", "mean"};
+    if (withBaseline) sheet.header.push_back("baseline");
+    std::vector<double> range;
+    for (size_t at = byColumn[c].begin; at < byColumn[c].end; ++at) {
+      const SummaryRow& r = rows[at];
+      std::vector<XlsxCell> cells = {XlsxNumber(r.year), XlsxNumber(r.n)};
+      for (float v : {r.p5, r.p25, r.p50, r.p75, r.p95, r.mean})
+        cells.push_back(r.n ? XlsxNumber(v) : XlsxCell());
+      if (withBaseline)
+        cells.push_back(IsMissingValue(r.baseline) ? XlsxCell() : XlsxNumber(r.baseline));
+      if (r.n) range.insert(range.end(), {r.p5, r.p95});
+      sheet.rows.push_back(std::move(cells));
+    }
+    const std::string f = XlsxDecimals(DecimalsFor(range));
+    sheet.formats = {"0", "0", f, f, f, f, f, f, f};
+    sheet.frozenColumns = 1;
+    XlsxChart chart{heading, unit, 0, {2, 3, 4, 5, 6, 7}, 0, 0, ""};
+    if (withBaseline) chart.columns.push_back(8);
+    sheet.charts.push_back(chart);
+    sheets.push_back(std::move(sheet));
+  }
+  return sheets;
 }

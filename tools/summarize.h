@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "sector_titles.h"
+#include "xlsx_workbook.h"
+
 // The values of every chosen column in every year, replication after
 // replication in the order of their numbers.
 struct ReplicationValues {
@@ -15,6 +18,7 @@ struct ReplicationValues {
   int lastYear = 0;
   int forecastYear = 0;
   std::string runTitle;                 // configuration line 1, without trailing blanks
+  std::vector<SectorTitle> sectors;     // of the first replication's sectors.ttl, if any
   std::vector<long> replications;       // numbers of the complete replications
   std::vector<std::string> incomplete;  // folders left out: no marker
   // values[column][year - firstYear][replication]; the missing value where a
@@ -41,7 +45,7 @@ struct SummaryRow {
   std::string column;
   int year = 0;
   long n = 0;  // replications with a value
-  float mean = 0, sd = 0, p5 = 0, p50 = 0, p95 = 0;
+  float mean = 0, sd = 0, p5 = 0, p25 = 0, p50 = 0, p75 = 0, p95 = 0;
   bool hasBaseline = false;
   float baseline = 0;
 };
@@ -58,7 +62,12 @@ double Percentile(const std::vector<float>& sorted, double p);
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 // The same as a text table with six significant digits.
 std::string SummaryTable(const std::vector<SummaryRow>& rows);
-// A page with one fan chart per column: the band from the 5th to the 95th
-// percentile around the median, the mean, and the years from the forecast
-// year on shaded; titled with the run's title.
+// A page with one fan chart per column, titled in words with its unit: the
+// bands from the 5th to the 95th and from the 25th to the 75th percentile
+// around the median, the mean, and the years from the forecast year on
+// shaded, with a table of them by year; titled with the run's title.
 std::string SummaryHtml(const ReplicationValues& values, const std::vector<SummaryRow>& rows);
+// The workbook's sheets: every row as the CSV has it, then a sheet for each
+// column with its percentiles by year and their chart.
+std::vector<XlsxSheet> SummarySheets(const ReplicationValues& values,
+                                     const std::vector<SummaryRow>& rows);

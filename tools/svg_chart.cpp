@@ -1,6 +1,7 @@
 #include "svg_chart.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,9 @@ constexpr int kStyleCount = sizeof kStyles / sizeof kStyles[0];
 
 constexpr double kLeft = 78, kRight = 24, kTop = 48, kBottom = 40;
 constexpr double kLegendItemWidth = 200, kLegendRowHeight = 20;
+// Changes of up to this many times the 32-bit precision of the values' size
+// are taken as rounding.
+constexpr double kFloatSteps = 16;
 
 std::string Number(double v) {
   char buf[32];
@@ -41,13 +45,21 @@ std::string StrokeAttributes(int style) {
   return a;
 }
 
-// The decimals a tick step needs (0.25 needs 2, 5 needs none).
+// The decimals a tick step needs (0.25 needs 2, 5 needs none, 2e-7 needs 7).
 int StepDecimals(double step) {
-  for (int d = 0; d < 8; ++d) {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  for (int d = 0; d < 15; ++d) {
     double scaled = step * std::pow(10.0, d);
-    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled)) return d;
+    if (scaled >= 1 - 1e-9 && std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) return d;
   }
-  return 8;
+  return 15;
+}
+
+// A value in a label: six significant digits, which a 32-bit value holds.
+std::string Significant(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v == 0 ? 0.0 : v);
+  return buf;
 }
 
 // Maps chart values to plot coordinates.
@@ -59,6 +71,15 @@ struct Frame {
   }
   double py(double y) const { return bottom - (y - y0) / (y1 - y0) * (bottom - top); }
 };
+
+// The values as drawn: all at `level` when the chart is flat.
+std::vector<double> Drawn(const std::vector<double>& v, bool flat, double level) {
+  if (!flat) return v;
+  std::vector<double> out = v;
+  for (double& y : out)
+    if (std::isfinite(y)) y = level;
+  return out;
+}
 
 // "M x y L x y ..." over the finite points; a NaN starts a new piece.
 std::string LinePath(const Frame& f, const std::vector<double>& x, const std::vector<double>& y) {
@@ -194,6 +215,16 @@ std::string SvgChart(const Chart& chart) {
         }
   }
   if (!std::isfinite(lo)) lo = 0, hi = 1;
+  // A range below what the values can hold (rounding in their last digits)
+  // is drawn flat at its middle with the value written on the plot; stretched
+  // to the full height it would show noise as movement.
+  const double resolution =
+      chart.resolution > 0 ? chart.resolution
+                           : kFloatSteps * FLT_EPSILON * std::max(std::fabs(lo), std::fabs(hi));
+  const bool flat = hi > lo && hi - lo <= resolution;
+  double level = (lo + hi) / 2;
+  if (flat && chart.resolution > 0) level = std::round(level / resolution) * resolution;
+  if (flat) lo = hi = level;
   std::vector<double> yTicks = NiceTicks(lo, hi, 5);
   double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
 
@@ -288,17 +319,24 @@ std::string SvgChart(const Chart& chart) {
   for (size_t i = 0; i < chart.series.size(); ++i) {
     const ChartSeries& s = chart.series[i];
     if (s.kind != ChartSeries::Kind::kBand) continue;
-    svg += "<path class=\"band\" d=\"" + BandPath(f, chart.x, s.values, s.upper) + "\" fill=\"" +
-           StyleOf(styles[i]).colour + "\" fill-opacity=\"0.22\" stroke=\"none\"><title>" +
-           XmlEscape(s.label) + "</title></path>\n";
+    svg += "<path class=\"band\" d=\"" +
+           BandPath(f, chart.x, Drawn(s.values, flat, level), Drawn(s.upper, flat, level)) +
+           "\" fill=\"" + StyleOf(styles[i]).colour +
+           "\" fill-opacity=\"0.22\" stroke=\"none\"><title>" + XmlEscape(s.label) +
+           "</title></path>\n";
   }
   for (size_t i = 0; i < chart.series.size(); ++i) {
     const ChartSeries& s = chart.series[i];
     if (s.kind != ChartSeries::Kind::kLine) continue;
-    svg += "<path class=\"series\" d=\"" + LinePath(f, chart.x, s.values) + "\"" +
-           StrokeAttributes(styles[i]) + " stroke-linejoin=\"round\"><title>" + XmlEscape(s.label) +
-           "</title></path>\n";
+    svg += "<path class=\"series\" d=\"" + LinePath(f, chart.x, Drawn(s.values, flat, level)) +
+           "\"" + StrokeAttributes(styles[i]) + " stroke-linejoin=\"round\"><title>" +
+           XmlEscape(s.label) + "</title></path>\n";
   }
+
+  if (flat)
+    svg += "<text class=\"flat-label\" x=\"" + Number(f.left + 8) + "\" y=\"" +
+           Number(f.py(level) - 8) + "\" fill=\"#333\">" + XmlEscape(Significant(level)) +
+           " throughout: the changes are below the precision of the stored values</text>\n";
 
   // The legend, in rows under the plot.
   int item = 0;

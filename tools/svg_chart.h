@@ -5,7 +5,8 @@
 //
 // Elements a reader (or a test) can count: every line series is one
 // <path class="series">, every band one <path class="band">, every axis tick
-// label a <text class="tick">, every mark a <line class="mark">.
+// label a <text class="tick">, every mark a <line class="mark">; a chart
+// drawn flat has a <text class="flat-label">.
 #pragma once
 
 #include <string>
@@ -39,6 +40,10 @@ struct Chart {
   std::vector<ChartMark> marks;
   // Years from this x on are shaded (the forecast); NaN for none.
   double shadeFrom = 0.0 / 0.0;
+  // Changes smaller than this are rounding in the data, not movement: a chart
+  // whose values all lie within it is drawn flat with its value written on
+  // it. 0 takes 16 times the precision of 32-bit values at the values' size.
+  double resolution = 0;
   int width = 900;
   int height = 300;  // of the plot area with its axes; the legend adds to it
 };

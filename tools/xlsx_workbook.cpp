@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ constexpr const char* kMarkName = "written by";
 constexpr const char* kMarkValue = "kivo-data";
 // Rows a chart takes on its sheet (the library's default chart is 15 rows high).
 constexpr lxw_row_t kChartRows = 18;
+// The longest text a cell holds, in characters; bytes count here, to be safe.
+constexpr size_t kCellTextMax = 32767;
 
 uint16_t U16(const uint8_t* p) {
   return static_cast<uint16_t>(GetI16(p));
@@ -110,6 +113,15 @@ class Formats {
   lxw_format* heading_ = nullptr;
 };
 
+// A text as a cell holds it: at most 32767 bytes, cut before a whole UTF-8
+// character.
+std::string CellText(const std::string& text) {
+  if (text.size() <= kCellTextMax) return text;
+  size_t end = kCellTextMax;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 std::string UniqueName(const std::string& wanted, std::vector<std::string>* taken) {
   std::string base = XlsxSheetName(wanted), name = base;
   auto used = [&](const std::string& n) {
@@ -131,11 +143,12 @@ lxw_error WriteSheet(lxw_workbook* book, Formats* formats, const XlsxSheet& shee
   if (ws == nullptr) return LXW_ERROR_MEMORY_MALLOC_FAILED;
   const lxw_row_t headerRow = static_cast<lxw_row_t>(sheet.notes.size());
   for (size_t i = 0; i < sheet.notes.size(); ++i)
-    worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, sheet.notes[i].c_str(), nullptr);
+    worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, CellText(sheet.notes[i]).c_str(),
+                           nullptr);
   std::vector<size_t> widths;
   for (size_t c = 0; c < sheet.header.size(); ++c) {
-    worksheet_write_string(ws, headerRow, static_cast<lxw_col_t>(c), sheet.header[c].c_str(),
-                           formats->Heading());
+    worksheet_write_string(ws, headerRow, static_cast<lxw_col_t>(c),
+                           CellText(sheet.header[c]).c_str(), formats->Heading());
     widths.push_back(std::min<size_t>(std::max<size_t>(sheet.header[c].size(), 8), 24));
   }
   for (size_t r = 0; r < sheet.rows.size(); ++r) {
@@ -150,7 +163,8 @@ lxw_error WriteSheet(lxw_workbook* book, Formats* formats, const XlsxSheet& shee
           return e;
         widths[c] = std::max<size_t>(widths[c], 12);
       } else if (cell.kind == XlsxCell::Kind::kText) {
-        if (lxw_error e = worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr);
+        if (lxw_error e =
+                worksheet_write_string(ws, row, col, CellText(cell.text).c_str(), nullptr);
             e != LXW_NO_ERROR)
           return e;
         widths[c] = std::min<size_t>(std::max(widths[c], cell.text.size() + 1), 40);
@@ -215,13 +229,29 @@ XlsxCell XlsxText(std::string text) {
   return cell;
 }
 
+std::string XlsxDecimals(int decimals) {
+  return decimals > 0 ? "#,##0." + std::string(static_cast<size_t>(decimals), '0') : "#,##0";
+}
+
 std::string XlsxSheetName(const std::string& name) {
   std::string out;
   for (char c : name) out += std::strchr("[]:*?/\\", c) != nullptr && c != '\0' ? '-' : c;
   while (!out.empty() && out.front() == '\'') out.erase(0, 1);
   if (out.size() > 31) out.resize(31);
   while (!out.empty() && (out.back() == '\'' || out.back() == ' ')) out.pop_back();
-  return out.empty() ? "sheet" : out;
+  if (out.empty()) return "sheet";
+  // A name that reads as a cell ("ex1") or in R1C1 form would be taken for
+  // one in the charts' references.
+  size_t letters = 0;
+  while (letters < out.size() && std::isalpha(static_cast<unsigned char>(out[letters]))) ++letters;
+  const bool digitsAfter =
+      letters < out.size() &&
+      std::all_of(out.begin() + static_cast<long>(letters), out.end(),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  const bool r1c1 = out.find_first_not_of("RrCc0123456789") == std::string::npos &&
+                    (out[0] == 'R' || out[0] == 'r' || out[0] == 'C' || out[0] == 'c');
+  if ((letters >= 1 && letters <= 3 && digitsAfter) || r1c1) out = out.substr(0, 30) + "_";
+  return out;
 }
 
 bool XlsxWorkbookBytes(const std::vector<XlsxSheet>& sheets, std::vector<uint8_t>* bytes,

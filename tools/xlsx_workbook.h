@@ -58,5 +58,8 @@ bool IsKivoWorkbook(const std::vector<uint8_t>& bytes);
 // is a workbook this program wrote. False with *err saying what to do.
 bool MayWriteWorkbook(const std::string& path, const std::string& option, std::string* err);
 
+// A number format with thousands separated and `decimals` decimals ("#,##0.00").
+std::string XlsxDecimals(int decimals);
+
 // The sheet name `name` becomes in a workbook (valid, not yet unique).
 std::string XlsxSheetName(const std::string& name);

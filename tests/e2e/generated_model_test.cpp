@@ -74,6 +74,11 @@ TEST_F(GeneratedModel, RunsWithoutAMessageAtEverySize) {
     const std::string model = std::to_string(c.sectors) + "x" + std::to_string(c.years);
     DataToolResult made = Generate(model, c.sectors, c.years);
     ASSERT_EQ(made.status, 0) << made.err;
+    if (c.sectors == 8 && c.years == 40) {
+      EXPECT_EQ(made.out,
+                "generate: a model of 8 sectors over 2000-2039 (forecast from 2009) in 8x40; run "
+                "it with: cd 8x40 && kivo kivo.cfg\n");
+    }
     KivoRun run;
     run.args = {"kivo.cfg", "--check"};
     KivoResult checked = RunKivo(dir_ + "/" + model, run);

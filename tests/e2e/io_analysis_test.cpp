@@ -10,6 +10,7 @@
 
 #include "csv.h"
 #include "io_analysis.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
@@ -47,7 +48,7 @@ class IoAnalysis : public TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    if (!LeontiefAvailable()) GTEST_SKIP() << "this build has no Eigen";
+    if (!LeontiefAvailable()) SKIP_OUTSIDE_CI("this build has no Eigen");
   }
 
   // A 3-sector run folder whose AM in 2001 is `am` (rows), with consumption
@@ -88,7 +89,7 @@ TEST_F(IoAnalysis, InverseOfThreeSectorsIsExact) {
   r = RunDataTool(dir_, {"io", ".", "--year", "2001"});
   EXPECT_NE(r.out.find("condition number of I - A (1-norm): 2.6"), std::string::npos) << r.out;
 
-  if (!HaveWorkbookReader()) GTEST_SKIP() << "no workbook reader (python3-openpyxl)";
+  if (!HaveWorkbookReader()) SKIP_OUTSIDE_CI("no workbook reader (python3-openpyxl)");
   r = RunDataTool(dir_, {"io", ".", "--year", "2001", "--xlsx", "io.xlsx"});
   ASSERT_EQ(r.status, 0) << r.err;
   DumpedWorkbook book;

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/chromium.h"
 #include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/pty_run.h"
 #include "support/sample_folder.h"
 #include "support/sanitizer_log.h"
+#include "support/workbook_dump.h"
 
 namespace {
 
@@ -96,8 +98,9 @@ class Replications : public testing::Test {
 
   // The summary as CSV followed by the page of fan charts.
   std::string SummaryCsv(const std::string& out) {
-    DataToolResult r = RunDataTool(dir_, {"summarize", out, "--series", "gdp,invtot,out:3,out:sum",
-                                          "--csv", out + ".csv", "--html", out + ".html"});
+    DataToolResult r =
+        RunDataTool(dir_, {"summarize", out, "--series", "gdp,invtot,out:3,out:sum", "--csv",
+                           out + ".csv", "--html", out + ".html", "--xlsx", out + ".xlsx"});
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadFileText(out + ".csv") + ReadFileText(out + ".html");
   }
@@ -150,14 +153,53 @@ TEST_F(Replications, SummaryIsTheSameWhateverRanThem) {
   EXPECT_EQ(summary.compare(0, 38, "series,year,n,mean,sd,p5,p50,p95\r\ngdp,"), 0) << summary;
   // One fan chart a column: a band and the median and mean lines.
   const std::string html = ReadFileText(one + ".html");
-  auto count = [&](const std::string& what) {
+  auto countIn = [](const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
+  auto count = [&](const std::string& what) { return countIn(html, what); };
   EXPECT_EQ(count("<svg"), 4u);
-  EXPECT_EQ(count("class=\"band\""), 4u);
+  EXPECT_EQ(count("class=\"band\""), 8u);  // 5th to 95th and 25th to 75th percentile
   EXPECT_EQ(count("class=\"series\""), 8u);
+  // Titled in words with the unit, each with its table by year.
+  for (const char* title :
+       {">GDP (gdp)</h2>", ">investment (invtot)</h2>", ">output: manufacturing (out:3)</h2>",
+        ">output, all sectors (out:sum)</h2>"})
+    EXPECT_EQ(count(title), 1u) << title;
+  EXPECT_EQ(count(">billions at base-year prices</tspan>"), 4u);
+  EXPECT_EQ(count("<th class=\"n\">median</th><th class=\"n\">25%</th>"), 4u);
+  EXPECT_EQ(count("<tr class=\"forecast\"><td>2019</td><td>forecast year</td>"), 4u);
+
+  // As Chromium lays the page out: the bands of each chart and its table.
+  if (const std::string chromium = FindChromium(); !chromium.empty()) {
+    const std::string scratch = MakeTempDir();
+    ChromiumResult dom =
+        RunChromium(chromium, scratch, one + ".html", {"--window-size=1000,1400", "--dump-dom"});
+    RemoveTree(scratch);
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    EXPECT_EQ(countIn(dom.out, "<path class=\"band\""), 8u);
+    EXPECT_EQ(countIn(dom.out, ">25th to 75th percentile</text>"), 4u);
+    EXPECT_EQ(countIn(dom.out, "<table>"), 4u);
+    EXPECT_LT(dom.out.find(">output: manufacturing (out:3)</h2>"),
+              dom.out.find(">output, all sectors (out:sum)</h2>"));
+  }
+
+  // The workbook: the CSV's rows, then a sheet with its chart per column.
+  if (HaveWorkbookReader()) {
+    DumpedWorkbook book;
+    std::string err;
+    ASSERT_TRUE(ReadWorkbook(one + ".xlsx", &book, &err)) << err;
+    ASSERT_EQ(book.sheets.size(), 5u);
+    ExpectSheetHoldsCsv(book.sheets[0], 0, ReadFileText(one + ".csv"));
+    EXPECT_EQ(book.sheets[3].name, "out-3");
+    EXPECT_EQ(book.ChartCount(), 4u);
+    ASSERT_EQ(book.sheets[1].charts.size(), 1u);
+    EXPECT_EQ(book.sheets[1].charts[0].title, "GDP (gdp)");
+    EXPECT_EQ(book.sheets[1].charts[0].series.size(), 6u);  // 5 percentiles and the mean
+    EXPECT_EQ(book.sheets[1].rows[1][4], "s:median");
+    EXPECT_EQ(book.sheets[1].rows[1 + 26][0].substr(0, 9), "n:2035.0|");
+  }
   EXPECT_NE(html.find("<title>Kivo sample economy, eight sectors: replications</title>"),
             std::string::npos);
   EXPECT_EQ(SummaryCsv(four), summary);

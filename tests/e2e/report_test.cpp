@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 
 #include "bank_image.h"
@@ -14,6 +15,7 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
+#include "support/workbook_dump.h"
 #include "vam_writer.h"
 #include "vesk_writer.h"
 
@@ -56,7 +58,7 @@ void ExpectSelfContained(const std::string& html) {
 class SampleRuns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dirs_ = new std::vector<std::string>{MakeTempDir(), MakeTempDir()};
+    dirs_ = new std::vector<std::string>{MakeTempDir(), MakeTempDir(), MakeTempDir()};
     std::string err;
     ASSERT_TRUE(MakeSampleFolder(Base(), &err)) << err;
     VeskBankImage bank;
@@ -70,9 +72,24 @@ class SampleRuns : public ::testing::Test {
     WriteFile(Alternative(), "higher.csv", higher);
     DataToolResult imported = RunDataTool(Alternative(), {"bank", "import", "hist", "higher.csv"});
     ASSERT_EQ(imported.status, 0) << imported.err;
+    // The fixed scenario of the sample, with one more fix that cannot act
+    // (on a year before the forecast), run with a fix log.
+    ASSERT_TRUE(MakeSampleFolder(Fixed(), &err)) << err;
+    const std::string src = std::string(KIVO_SOURCE_DIR) + "/examples/";
+    WriteFile(Fixed(), "fixed.cfg", ReadFileText(src + "fixed.cfg"));
+    WriteFile(Fixed(), "fixed.txt", ReadFileText(src + "fixed.txt") + "ex 1 m 2012 1.5\n");
+    WriteFile(Fixed(), "fixedmacro.txt", ReadFileText(src + "fixedmacro.txt"));
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"fixbank", "compile", "fixed.txt", "hist.vam"},
+          {"macrofix", "compile", "fixedmacro.txt", "--base-year", "2010", "--periods", "26",
+           "--output", "fixedmacro"}}) {
+      DataToolResult compiled = RunDataTool(Fixed(), step);
+      ASSERT_EQ(compiled.status, 0) << compiled.err;
+    }
     for (const std::string& dir : *dirs_) {
       KivoRun run;
       run.args = {"kivo.cfg"};
+      if (dir == Fixed()) run.args = {"fixed.cfg", "--fix-log", "fixlog.csv"};
       KivoResult r = RunKivo(dir, run);
       ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
@@ -83,6 +100,7 @@ class SampleRuns : public ::testing::Test {
   }
   static const std::string& Base() { return (*dirs_)[0]; }
   static const std::string& Alternative() { return (*dirs_)[1]; }
+  static const std::string& Fixed() { return (*dirs_)[2]; }
   static DataToolResult Run(const std::vector<std::string>& args) {
     return RunDataTool(Base(), args);
   }
@@ -141,7 +159,7 @@ TEST_F(SampleRuns, ReportIsOnePageOfChartsAndTablesThatLeavesTheRunAlone) {
   // prices; each chart marks the one year that is both the last data year and
   // the forecast year.
   EXPECT_EQ(Count(html, "<svg "), 7);
-  EXPECT_EQ(Count(html, "<a href=\"#"), 7);  // the contents, a link to each chart
+  EXPECT_EQ(Count(html, "<a href=\"#"), 1 + 7);  // the contents: the fixes, each chart
   EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
   EXPECT_EQ(Count(html, "<line class=\"mark\""), 7);
   EXPECT_EQ(Count(html, ">last data and forecast year 2019</text>"), 7);
@@ -230,6 +248,134 @@ TEST_F(SampleRuns, ComparisonPageOverlaysTheRunsAndChartsThePercentDifferences) 
   EXPECT_EQ(Count(html, ">alternative</text>"), 12);
 }
 
+// The workbooks hold the numbers of the CSV, as numbers, with a native chart
+// for each chart of the page; they replace only an earlier workbook.
+TEST_F(SampleRuns, WorkbooksHoldTheCsvsNumbersWithAChartForEachOfThePage) {
+  if (!HaveWorkbookReader()) SKIP_OUTSIDE_CI("no python3-openpyxl");
+  DataToolResult r = Run({"results", ".", "--csv", "r.csv", "--xlsx", "r.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Run({"results", "."}).out);  // the table as before
+  const std::string csv = ReadFileText(Base() + "/r.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+            "year,kind,GDP,consumption,investment,government,exports,imports,GDP growth "
+            "%,total output\r\n");
+  EXPECT_EQ(Count(csv, "\n"), 1 + 26);
+  DumpedWorkbook book;
+  std::string err;
+  ASSERT_TRUE(ReadWorkbook(Base() + "/r.xlsx", &book, &err)) << err;
+  EXPECT_TRUE(book.marked);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  ExpectSheetHoldsCsv(book.sheets[0], 2, csv);
+  EXPECT_EQ(book.sheets[0].freeze, "B4");
+  EXPECT_EQ(book.sheets[0].rows[3][2].substr(0, 2), "n:");
+  ASSERT_EQ(book.ChartCount(), 1u);
+  EXPECT_EQ(book.sheets[0].charts[0].series.size(), 6u);  // GDP and its five components
+
+  r = Run({"compare", Base(), Alternative(), "--html", "c.html", "--xlsx", "c.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string compared = Run({"compare", Base(), Alternative(), "--csv"}).out;
+  DumpedWorkbook c;
+  ASSERT_TRUE(ReadWorkbook(Base() + "/c.xlsx", &c, &err)) << err;
+  const DumpedSheet* all = c.Sheet("All variables");
+  ASSERT_NE(all, nullptr);
+  ExpectSheetHoldsCsv(*all, 0, compared);
+  EXPECT_EQ(c.ChartCount(), static_cast<size_t>(Count(ReadFileText(Base() + "/c.html"), "<svg ")));
+  const DumpedSheet* moved = c.Sheet("What moved");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->rows[moved->rows.size() - 12][0], "s:GDP");
+  const DumpedSheet* gdp = c.Sheet("GDP and its components");
+  ASSERT_NE(gdp, nullptr);
+  ASSERT_EQ(gdp->charts.size(), 1u + 6);  // the percent differences, then each line
+  EXPECT_EQ(gdp->charts[0].series.size(), 6u);
+  EXPECT_EQ(gdp->charts[1].series[0].name, "'GDP and its components'!$C$2");
+  EXPECT_NE(c.Sheet("Output by sector % by year"), nullptr);
+  const DumpedSheet* fixes = c.Sheet("Fixes in force");
+  ASSERT_NE(fixes, nullptr);
+  EXPECT_EQ(fixes->rows[0][0], "s:Fixes: neither run has any.");
+
+  const std::string config = ReadFileText(Base() + "/kivo.cfg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"results", ".", "--xlsx", "kivo.cfg"},
+       "kivo.cfg is there and is not a workbook written by kivo-data; it is left as it is: give "
+       "a new file to --xlsx"},
+      {{"compare", ".", ".", "--xlsx", "r.csv"}, "r.csv is there and is not a workbook"},
+      {{"results", ".", "--csv", "kivo.cfg"},
+       "kivo.cfg is there and is not a CSV table of results; it is left as it is"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.err);
+    r = Run(k.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(k.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFileText(Base() + "/kivo.cfg"), config);
+  EXPECT_EQ(ReadFileText(Base() + "/r.csv"), csv);
+  // Earlier outputs are replaced, a workbook also by another command's.
+  EXPECT_EQ(Run({"results", ".", "--csv", "r.csv", "--xlsx", "c.xlsx"}).status, 0);
+}
+
+// The fixes in force as their listings give them, marked from the fix log
+// when the run kept one; the comparison names those that differ.
+TEST_F(SampleRuns, PagesShowTheFixesInForceAndWhetherTheyActed) {
+  DataToolResult listed = RunDataTool(Fixed(), {"fixbank", "list", "fixed.fin", "hist.vam"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::string services = LineStarting(listed.out, "pce 8 m 2025-2030");
+  ASSERT_NE(services, "") << listed.out;
+  DataToolResult r = RunDataTool(Fixed(), {"report", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = ReadFileText(Fixed() + "/report.html");
+  const size_t fixes = html.find("<h2 id=\"fixes\">Fixes in force</h2>");
+  ASSERT_NE(fixes, std::string::npos);
+  EXPECT_LT(fixes, html.find("<h2 id=\"macro1\">"));
+  struct Case {
+    std::string row;
+  } cases[] = {
+      {"<td>vector</td><td>1</td><td>" + services + "</td><td>acted in 2025-2030</td>"},
+      {"<td>vector</td><td>3</td><td>im 2 m 2025-2035 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 0.8 "
+       "0.8</td><td>acted in 2025-2035</td>"},
+      {"<td>vector</td><td>4</td><td>ex 1 m 2012 1.5</td><td>did not act</td>"},
+      {"<td>macro</td><td>1</td><td>invtot m 2025-2030 1.05 1.05 1.05 1.05 1.05 1.05</td><td>acted "
+       "in 2025-2030</td>"},
+  };
+  for (const Case& c : cases) EXPECT_NE(html.find(c.row), std::string::npos) << c.row;
+  EXPECT_NE(html.find("comes from the fix log ./fixlog.csv that the run kept"), std::string::npos);
+
+  // Without a fix log the marks are not known; the base has no fixes at all.
+  r = Run({"compare", Base(), Fixed(), "--html", "f.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string compared = ReadFileText(Base() + "/f.html");
+  EXPECT_NE(compared.find("Fixes that differ: the alternative alone has vector fix 1: " + services +
+                          "; vector fix 2: pce goods c 2025-2030"),
+            std::string::npos);
+  EXPECT_NE(compared.find("; macro fix 1: invtot m 2025-2030 1.05 1.05 1.05 1.05 1.05 1.05; the "
+                          "base alone has none."),
+            std::string::npos);
+  EXPECT_NE(compared.find("fixes.fin, which holds none"), std::string::npos);
+  r = Run({"compare", Base(), Fixed()});
+  EXPECT_NE(r.out.find("\nFixes that differ:\n  alternative only: vector fix 1: " + services +
+                       "\n  alternative only: vector fix 2: pce goods c"),
+            std::string::npos)
+      << r.out.substr(0, 800);
+  EXPECT_NE(r.out.find("\n  alternative only: macro fix 1: invtot m 2025-2030"), std::string::npos);
+  EXPECT_EQ(Count(compared, "<td>acted in "), 4);
+  r = Run({"compare", Base(), Alternative(), "--html", "g.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileText(Base() + "/g.html").find("Fixes: neither run has any."),
+            std::string::npos);
+  WriteFile(Fixed(), "kivo-run.json",
+            std::regex_replace(ReadFileText(Fixed() + "/kivo-run.json"),
+                               std::regex("\"--fix-log\", \"fixlog.csv\""), ""));
+  ASSERT_EQ(RunDataTool(Fixed(), {"report", "."}).status, 0);
+  const std::string unknown = ReadFileText(Fixed() + "/report.html");
+  EXPECT_NE(unknown.find("Whether each fix acted is not known: the run kept no fix log"),
+            std::string::npos);
+  EXPECT_EQ(Count(unknown, "<td>not known</td>"), 5);
+}
+
 TEST_F(SampleRuns, MistakesAreNamedWithWhatToDo) {
   WriteFile(Base(), "short.cfg", "Run title; x\nFirst year; 2010\n");
   struct Case {
@@ -269,7 +415,8 @@ std::string LargeRunConfig(const char* last) {
 
 // A run folder of `sectors` sectors made with the writers (the model itself
 // runs 8): the vectors the report charts and the macro series, over 2010-2035
-// with the forecast from 2019.
+// with the forecast from 2019. The largest sectors are those with k % 37 == 36
+// (36, 73, ...), except in consumption: k * 11 % 43 == 42 (39, 82, ...).
 void WriteLargeRun(const std::string& dir, int sectors) {
   VamLayout layout;
   layout.firstYear = 2010;
@@ -286,7 +433,9 @@ void WriteLargeRun(const std::string& dir, int sectors) {
     for (size_t e = 0; e < layout.entries.size(); ++e)
       for (int k = 1; k <= sectors; ++k)
         records[layout.valueIndex(static_cast<int>(e), y, k)] =
-            e == 7 ? 1.0f + 0.001f * y : (1 + k % 37) * (1 + 0.02f * y) * (e + 1);
+            e == 7   ? 1.0f + 0.001f * y
+            : e == 1 ? (1 + k * 11 % 43) * (1 + 0.02f * y)  // consumption: its own order
+                     : (1 + k % 37) * (1 + 0.02f * y) * (e + 1);
   std::string err;
   ASSERT_TRUE(WriteVamFile(dir + "/big.vam", layout, records, &err)) << err;
   VeskBankImage bank;
@@ -323,13 +472,27 @@ TEST_F(LargeRun, SectorChartsShowTheLargestSectorsAndTheTablesAllOfThem) {
   DataToolResult r = RunDataTool(dir_, {"report", "."});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string html = ReadFileText(dir_ + "/report.html");
-  EXPECT_EQ(Count(html, "The chart shows the 8 largest of 400 sectors in 2035"), 4);
+  EXPECT_EQ(Count(html, "the chart shows the 8 largest of 400 sectors, the table lists them all"),
+            3);
+  EXPECT_EQ(Count(html, "the chart shows the 8 highest of 400 sectors"), 1);
   EXPECT_EQ(Count(html, "<path class=\"series\""), 6 + 5 + 1 + 4 * 8);
   // Every sector has a table row in each of the four vectors.
   EXPECT_EQ(Count(html, "<td>Industry number "), 4 * 400);
-  // The largest are those with k % 37 == 36: 36, 73, ...; the last data year
-  // and the forecast year are marked apart.
-  EXPECT_NE(html.find(">ind36</text>"), std::string::npos);
+  // Each vector's sectors by its own values: consumption's largest sector is
+  // charted first and heads its table, output's is not among them.
+  const size_t pce = html.find("<h2 id=\"pce\">"), im = html.find("<h2 id=\"im\">");
+  ASSERT_LT(pce, im);
+  const std::string consumption = html.substr(pce, im - pce);
+  EXPECT_NE(consumption.find("Sectors in order of their consumption in 2035, largest first"),
+            std::string::npos);
+  EXPECT_NE(consumption.find(">ind39</text>"), std::string::npos);
+  EXPECT_EQ(consumption.find(">ind36</text>"), std::string::npos);
+  EXPECT_LT(consumption.find("<td>Industry number 39</td>"),
+            consumption.find("<td>Industry number 82</td>"));
+  EXPECT_LT(consumption.find("<td>Industry number 82</td>"),
+            consumption.find("<td>Industry number 36</td>"));
+  EXPECT_NE(html.substr(0, pce).find(">ind36</text>"), std::string::npos);
+  // The last data year and the forecast year are marked apart.
   EXPECT_EQ(Count(html, ">last data 2018</text>"), 7);
   EXPECT_EQ(Count(html, ">forecast 2019</text>"), 7);
   EXPECT_LT(html.size(), 2u << 20);
@@ -399,6 +562,65 @@ TEST_F(LastRunFolder, ResultsReadTheConfigurationTheFolderLastRan) {
   EXPECT_EQ(firstLine({"results", "."}).rfind(title, 0), 0u);
 }
 
+// The cells of each row of the first table after `from` in `html`.
+std::vector<std::vector<std::string>> TableRows(const std::string& html, size_t from) {
+  std::vector<std::vector<std::string>> rows;
+  const size_t end = html.find("</table>", from);
+  for (size_t tr = html.find("<tr", from); tr < end; tr = html.find("<tr", tr + 1)) {
+    std::vector<std::string> cells;
+    const size_t close = html.find("</tr>", tr);
+    for (size_t td = html.find("<td", tr); td < close; td = html.find("<td", td + 1)) {
+      size_t start = html.find('>', td) + 1;
+      // Past a colour key inside the cell.
+      if (html.compare(start, 5, "<span") == 0) start = html.find("</span>", start) + 7;
+      cells.push_back(html.substr(start, html.find("</td>", start) - start));
+    }
+    if (!cells.empty()) rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The texts of the value-axis ticks of each chart, chart by chart.
+std::vector<std::vector<std::string>> ValueTicks(const std::string& html) {
+  std::vector<std::vector<std::string>> charts;
+  for (size_t svg = html.find("<svg"); svg != std::string::npos; svg = html.find("<svg", svg + 1)) {
+    const size_t end = html.find("</svg>", svg);
+    std::vector<std::string> ticks;
+    const std::string anchor = "text-anchor=\"end\">";
+    for (size_t at = html.find(anchor, svg); at < end; at = html.find(anchor, at + 1))
+      ticks.push_back(html.substr(at + anchor.size(), html.find('<', at) - at - anchor.size()));
+    charts.push_back(ticks);
+  }
+  return charts;
+}
+
+// The sectors of each sector section of a report as Chromium lays it out:
+// in order of the section's own values in the last year (the table's
+// second last column), largest first, and charted in that order.
+void ExpectSectorsInOrderOfTheirValues(const std::string& dom) {
+  int sections = 0;
+  for (const char* id : {"out", "pce", "im", "prices"}) {
+    const size_t at = dom.find(std::string("<h2 id=\"") + id + "\">");
+    if (at == std::string::npos) continue;
+    ++sections;
+    SCOPED_TRACE(id);
+    EXPECT_NE(dom.find("first", at), std::string::npos);
+    std::vector<std::vector<std::string>> rows = TableRows(dom, dom.find("<table", at));
+    ASSERT_GT(rows.size(), 1u);
+    for (size_t r = 1; r < rows.size(); ++r)
+      EXPECT_GE(std::fabs(std::stod(rows[r - 1].end()[-2])),
+                std::fabs(std::stod(rows[r].end()[-2])))
+          << rows[r][0];
+    // The chart's first legend entry is the table's first sector.
+    const size_t legend = dom.find("<g class=\"legend\">", at);
+    const size_t name = dom.find("<text", legend);
+    const std::string first =
+        dom.substr(dom.find('>', name) + 1, dom.find("</text>", name) - dom.find('>', name) - 1);
+    EXPECT_EQ(first, rows[0][0]);
+  }
+  EXPECT_EQ(sections, 4);
+}
+
 TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
@@ -407,6 +629,8 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
         "PATH); .ci/run installs Debian's chromium package");
   ASSERT_EQ(Run({"report", ".", "-o", "shown.html"}).status, 0);
   ASSERT_EQ(Run({"compare", Base(), Alternative(), "--html", "compared.html"}).status, 0);
+  ASSERT_EQ(RunDataTool(Fixed(), {"report", ".", "-o", Base() + "/fixed.html"}).status, 0);
+  ASSERT_EQ(Run({"compare", Base(), Fixed(), "--html", "scenario.html"}).status, 0);
   WriteFile(Base(), "blank.html", "<!DOCTYPE html><html><body></body></html>");
   // A report of 400 sectors, made with the writers.
   const std::string large = Base() + "/large";
@@ -416,7 +640,13 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
   struct Case {
     const char* page;
     int paths;
-  } cases[] = {{"shown.html", 44}, {"compared.html", 68}, {"large.html", 44}};
+    bool report;
+    int actedFixes;  // rows of fixes that acted
+  } cases[] = {{"shown.html", 44, true, 0},
+               {"compared.html", 68, false, 0},
+               {"fixed.html", 44, true, 4},
+               {"scenario.html", 68, false, 4},
+               {"large.html", 44, true, 0}};
   const std::string scratch = MakeTempDir();
   const std::vector<std::string> window = {"--window-size=1000,1400", "--hide-scrollbars"};
   std::vector<std::string> shot = window;
@@ -436,6 +666,19 @@ TEST_F(SampleRuns, ChromiumDrawsTheReportAndTheComparison) {
     EXPECT_EQ(Count(dom.out, "<path class=\"series\""), c.paths);
     EXPECT_EQ(Count(dom.out, "<text class=\"tick\""), Count(html, "<text class=\"tick\""));
     EXPECT_GE(Count(dom.out, "<text class=\"tick\""), 4 * Count(html, "<svg "));
+    // No two value ticks of a chart read alike.
+    for (const std::vector<std::string>& ticks : ValueTicks(dom.out)) {
+      ASSERT_GE(ticks.size(), 2u);
+      for (size_t i = 1; i < ticks.size(); ++i) EXPECT_NE(ticks[i], ticks[i - 1]);
+    }
+    if (c.report) ExpectSectorsInOrderOfTheirValues(dom.out);
+    // The fixes in force, after the configuration and before the charts.
+    const size_t fixes = dom.out.find("<h2 id=\"fixes\">");
+    ASSERT_NE(fixes, std::string::npos);
+    EXPECT_LT(fixes, dom.out.find(c.report ? "<h2 id=\"macro1\">" : "<h2 id=\"fixes2\">"));
+    EXPECT_EQ(Count(dom.out, "<td>acted in "), c.actedFixes);
+    // Nothing is shown in a box of its own height that would hide rows.
+    EXPECT_EQ(dom.out.find("max-height"), std::string::npos);
     struct stat page {};
     ASSERT_EQ(stat((scratch + "/page.png").c_str(), &page), 0);
     // Charts and tables compress far worse than an empty white page.

@@ -13,6 +13,7 @@
 #include "csv.h"
 #include "run_outputs.h"
 #include "run_results.h"
+#include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
@@ -149,7 +150,7 @@ TEST_F(ShockRuns, ResponseIsTheDifferenceOfRunsMadeByHand) {
   EXPECT_NEAR(std::stod(gdp2["per unit"]), std::stod(gdp2["difference"]) / unit, 1e-6);
 
   // The workbook: the impact of both shocks, then a sheet with a chart each.
-  if (!HaveWorkbookReader()) GTEST_SKIP() << "no workbook reader (python3-openpyxl)";
+  if (!HaveWorkbookReader()) SKIP_OUTSIDE_CI("no workbook reader (python3-openpyxl)");
   r = RunDataTool(dir_, {"multipliers", out, "--xlsx", "m.xlsx"});
   ASSERT_EQ(r.status, 0) << r.err;
   DumpedWorkbook book;
@@ -211,7 +212,7 @@ TEST_F(ShockRuns, TablesAreTheSameWhateverRanThem) {
       << r.err;
 
   const char* parallel = "/usr/bin/parallel";
-  if (access(parallel, X_OK) != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  if (access(parallel, X_OK) != 0) SKIP_OUTSIDE_CI("GNU parallel is not installed");
   const std::string jobs = dir_ + "/jobs.txt", remote = dir_ + "/out 'quoted' $HOME";
   r = Shock(remote, kShocks, {"--emit-jobs", jobs});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,5 +1,6 @@
 #include "support/workbook_dump.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -87,4 +88,62 @@ bool ReadWorkbook(const std::string& path, DumpedWorkbook* book, std::string* er
 double CellNumber(const std::string& cell) {
   if (cell.rfind("n:", 0) != 0) return NAN;
   return std::strtod(cell.c_str() + 2, nullptr);
+}
+
+namespace {
+
+// The fields of CSV lines (CRLF or LF), quotes taken off.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < csv.size(); ++i) {
+    char c = csv[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+}  // namespace
+
+void ExpectSheetHoldsCsv(const DumpedSheet& sheet, size_t headerRow, const std::string& csv) {
+  std::vector<std::vector<std::string>> lines = CsvRows(csv);
+  ASSERT_EQ(sheet.rows.size(), headerRow + lines.size()) << sheet.name;
+  for (size_t r = 0; r < lines.size(); ++r) {
+    const std::vector<std::string>& cells = sheet.rows[headerRow + r];
+    for (size_t c = 0; c < lines[r].size(); ++c) {
+      const std::string& want = lines[r][c];
+      const std::string got = c < cells.size() ? cells[c] : "";
+      SCOPED_TRACE(sheet.name + " row " + std::to_string(r) + " column " + std::to_string(c));
+      if (got.rfind("n:", 0) == 0) {
+        EXPECT_EQ(static_cast<float>(CellNumber(got)), std::strtof(want.c_str(), nullptr))
+            << got << " for " << want;
+      } else if (got.rfind("s:", 0) == 0) {
+        EXPECT_EQ(got.substr(2), want);
+      } else {
+        EXPECT_EQ(want, "") << "an empty cell";
+      }
+    }
+  }
 }

@@ -38,3 +38,8 @@ bool ReadWorkbook(const std::string& path, DumpedWorkbook* book, std::string* er
 
 // The number of a cell "n:VALUE|FORMAT"; NaN for any other cell.
 double CellNumber(const std::string& cell);
+
+// Expects the rows of `sheet` from `headerRow` (from 0) on to be the lines of
+// `csv`: text equal, numbers equal as 32-bit values (as the CSV writes
+// them), an empty cell for an empty field.
+void ExpectSheetHoldsCsv(const DumpedSheet& sheet, size_t headerRow, const std::string& csv);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -49,10 +51,17 @@ TEST(TickLabel, GroupsThousandsAndKeepsTheStepsDecimals) {
     double value, step;
     const char* label;
   } cases[] = {
-      {12500, 500, "12,500"}, {1000000, 100000, "1,000,000"},
-      {-1500, 500, "-1,500"}, {0.25, 0.05, "0.25"},
-      {0.3, 0.1, "0.3"},      {-1e-12, 0.5, "0.0"},
-      {999, 1, "999"},        {-2.5, 2.5, "-2.5"},
+      {12500, 500, "12,500"},
+      {1000000, 100000, "1,000,000"},
+      {-1500, 500, "-1,500"},
+      {0.25, 0.05, "0.25"},
+      {0.3, 0.1, "0.3"},
+      {-1e-12, 0.5, "0.0"},
+      {999, 1, "999"},
+      {-2.5, 2.5, "-2.5"},
+      // Steps below a millionth keep their decimals: ticks stay apart.
+      {1.0000002, 2e-7, "1.0000002"},
+      {3e-8, 1e-8, "0.00000003"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -151,6 +160,69 @@ TEST(SvgChart, YearTicksStayWithinTheYears) {
     for (size_t at = svg.find(anchor); at != std::string::npos; at = svg.find(anchor, at + 1))
       years.push_back(svg.substr(at + anchor.size(), svg.find('<', at) - at - anchor.size()));
     EXPECT_EQ(years, c.ticks);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The value-axis tick labels, top to bottom.
+std::vector<std::string> ValueTicks(const std::string& svg) {
+  std::vector<std::string> ticks;
+  const std::string anchor = "text-anchor=\"end\">";
+  for (size_t at = svg.find(anchor); at != std::string::npos; at = svg.find(anchor, at + 1))
+    ticks.push_back(svg.substr(at + anchor.size(), svg.find('<', at) - at - anchor.size()));
+  return ticks;
+}
+
+// The y coordinates of a path "M x y L x y ...".
+std::vector<double> PathYs(const std::string& d) {
+  std::vector<double> ys;
+  for (size_t at = 0; (at = d.find_first_of("ML", at)) != std::string::npos; ++at) {
+    double x, y;
+    if (std::sscanf(d.c_str() + at + 1, "%lf %lf", &x, &y) == 2) ys.push_back(y);
+  }
+  return ys;
+}
+
+TEST(SvgChart, RangesBelowThePrecisionOfTheValuesAreDrawnFlatAndLabelled) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    double resolution;
+    bool flat;
+    const char* label;
+  } cases[] = {
+      {"float rounding of 1", {1.0, 1.0000001, 0.9999999, 1.0000001}, 0, true, "1 throughout"},
+      {"rounding of 2500", {2500, 2500.0002, 2499.9998, 2500}, 0, true, "2500 throughout"},
+      {"percent noise", {0, 1e-5, -2e-6, 0}, 2e-4, true, "0 throughout"},
+      {"a real change of a tenth of a percent", {1.0, 1.0005, 1.001, 1.0}, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    chart.x = {2000, 2001, 2002, 2003};
+    chart.resolution = c.resolution;
+    chart.series = {{ChartSeries::Kind::kLine, "price", c.values, {}, -1}};
+    const std::string svg = SvgChart(chart);
+    std::vector<double> ys = PathYs(PathData(svg, "series", 0));
+    ASSERT_EQ(ys.size(), 4u);
+    const double spread =
+        *std::max_element(ys.begin(), ys.end()) - *std::min_element(ys.begin(), ys.end());
+    EXPECT_EQ(Count(svg, "class=\"flat-label\""), c.flat ? 1 : 0);
+    if (c.flat) {
+      EXPECT_EQ(spread, 0);
+      EXPECT_NE(svg.find(std::string(">") + c.label +
+                         ": the changes are below the precision of the stored values<"),
+                std::string::npos);
+    } else {
+      EXPECT_GT(spread, 100);  // the change fills the plot
+    }
+    // However small the range, no two value ticks read alike.
+    std::vector<std::string> ticks = ValueTicks(svg);
+    ASSERT_GE(ticks.size(), 2u);
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_NE(ticks[i], ticks[i - 1]) << ticks[i];
   }
 }
 

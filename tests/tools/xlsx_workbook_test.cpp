@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "file_util.h"
+#include "support/ci_skip.h"
 #include "support/temp_dir.h"
 #include "support/workbook_dump.h"
 
@@ -27,11 +28,13 @@ std::vector<XlsxSheet> Sample() {
   a.charts = {{"GDP", "billions", 0, {2, 3}, 0, 0, ""}};
   XlsxSheet b = a;
   b.charts.clear();
+  // A text longer than a cell holds is cut, not refused.
+  b.notes = {std::string(40000, 'x')};
   return {a, b};
 }
 
 TEST_F(XlsxWorkbook, ReadsBackWithItsSheetsNumbersFormatsAndCharts) {
-  if (!HaveWorkbookReader()) GTEST_SKIP() << "no python3-openpyxl";
+  if (!HaveWorkbookReader()) SKIP_OUTSIDE_CI("no python3-openpyxl");
   std::vector<uint8_t> bytes;
   std::string err;
   ASSERT_TRUE(XlsxWorkbookBytes(Sample(), &bytes, &err)) << err;
@@ -63,6 +66,26 @@ TEST_F(XlsxWorkbook, ReadsBackWithItsSheetsNumbersFormatsAndCharts) {
   EXPECT_EQ(s.charts[0].series[0].categories, "'GDP- levels-percent'!$A$3:$A$4");
   EXPECT_EQ(s.charts[0].series[1].values, "'GDP- levels-percent'!$D$3:$D$4");
   EXPECT_TRUE(book.sheets[1].charts.empty());
+  EXPECT_EQ(book.sheets[1].rows[0][0], "s:" + std::string(32767, 'x'));
+}
+
+TEST(XlsxSheetName, IsValidAndNeverReadsAsACell) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+  } cases[] = {
+      {"GDP: levels/percent", "GDP- levels-percent"},
+      {"a name much longer than the thirty-one characters", "a name much longer than the thi"},
+      {"'quoted'", "quoted"},
+      {"", "sheet"},
+      {"ex1", "ex1_"},      // the cell EX1
+      {"pce12", "pce12_"},  // the cell PCE12
+      {"R1C1", "R1C1_"},    // a cell in R1C1 form
+      {"rc", "rc_"},
+      {"invtot", "invtot"},  // too many letters for a column
+      {"out-3", "out-3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XlsxSheetName(c.name), c.sheet) << c.name;
 }
 
 TEST_F(XlsxWorkbook, OnlyItsOwnWorkbooksAreReplaced) {
@@ -95,6 +118,25 @@ TEST_F(XlsxWorkbook, OnlyItsOwnWorkbooksAreReplaced) {
                          " is there and is not a workbook written by kivo-data; it is left as it "
                          "is: give a new file to --xlsx");
     }
+  }
+}
+
+// The mark is read from inside the archive: a workbook cut at any length, or
+// with any byte of its directories changed, is never taken for one and never
+// read out of bounds.
+TEST(IsKivoWorkbook, AWorkbookCutOrDamagedAnywhereIsNotOne) {
+  std::vector<uint8_t> ours;
+  std::string err;
+  ASSERT_TRUE(XlsxWorkbookBytes(Sample(), &ours, &err)) << err;
+  ASSERT_TRUE(IsKivoWorkbook(ours));
+  for (size_t n = 0; n < ours.size(); ++n)
+    ASSERT_FALSE(IsKivoWorkbook(std::vector<uint8_t>(ours.begin(), ours.begin() + n))) << n;
+  // Every byte of the last kilobyte (the central directory and its end)
+  // set to 0xff in turn: a clean answer either way.
+  for (size_t at = ours.size() > 1024 ? ours.size() - 1024 : 0; at < ours.size(); ++at) {
+    std::vector<uint8_t> damaged = ours;
+    damaged[at] = 0xff;
+    IsKivoWorkbook(damaged);
   }
 }
 
