@@ -2,9 +2,13 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 
-.PHONY: all build run test asan fuzz-smoke bench clean
+.PHONY: all packages build run test asan fuzz-smoke bench clean
 
 all: build
+
+# The Debian packages the build and the tests need, installed when missing.
+packages:
+	@scripts/install_packages.sh
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON -DKIVO_BENCH=ON -DKIVO_VERIFY=ON >/dev/null
@@ -12,14 +16,14 @@ build:
 
 # Only the two programs the sample needs; make's and the compiler's chatter goes
 # to $(BUILD)/run-build.log, shown only when the build fails.
-run:
+run: packages
 	@mkdir -p $(BUILD)
 	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR=ON -DKIVO_BENCH=ON && \
 	  cmake --build $(BUILD) -j $(JOBS) --target kivo kivo-data; } >$(BUILD)/run-build.log 2>&1 || \
 	  { cat $(BUILD)/run-build.log; echo "make run: the build failed (log: $(BUILD)/run-build.log)"; exit 1; }
 	@scripts/run_sample.sh $(BUILD)
 
-test: build
+test: packages build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 asan:
