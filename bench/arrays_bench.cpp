@@ -1,8 +1,10 @@
 // Vector and Matrix arithmetic beside the same work as plain loops. The
 // arithmetic pairs build a fresh, unfilled result per iteration, as an
 // expression does; the flow-matrix pair writes into a target that exists, as
-// the model does into its declared flow matrix.
+// the model does into its declared flow matrix. Both sides of a pair get their
+// arrays from the same allocator the same way.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -11,6 +13,12 @@
 #include "arrays/vector.h"
 
 namespace {
+
+// Every array here comes from mmap, page-aligned: glibc otherwise raises its
+// mmap threshold at the first free of a large block, and the arrays after it
+// land in the heap at offsets that change with the order of the benchmarks
+// and with the build, and with them the ratio of a pair (by up to 2x).
+[[maybe_unused]] const int kArraysFromMmap = mallopt(M_MMAP_THRESHOLD, 32 * 1024);
 
 constexpr int16_t kVectorSize = 16000;
 constexpr int16_t kMatrixSize = 500;
