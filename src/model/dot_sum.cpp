@@ -6,21 +6,29 @@
 #define KIVO_DOT_AVX2 1
 #endif
 
+namespace dot_sum_detail {
+bool leftToRight = false;
+}  // namespace dot_sum_detail
+
 namespace {
 
-constexpr int kLanes = 16;
+using dot_sum_detail::kLanes;
 
-bool leftToRight = false;
+// start + the fixed tree of the 16 partial sums.
+double Tree(double start, const double* lane) {
+  double half[8];
+  for (int j = 0; j < 8; ++j) half[j] = lane[j] + lane[j + 8];
+  return start + (((half[0] + half[4]) + (half[2] + half[6])) +
+                  ((half[1] + half[5]) + (half[3] + half[7])));
+}
+
 bool portableOnly = false;
 
 // The partial sums of the terms after the whole blocks of 16 (from `k` on),
 // then the fixed tree of the 16 sums.
 double Finish(double start, double* lane, const float* a, const float* b, int k, int n) {
   for (int j = 0; k < n; ++k, ++j) lane[j] += static_cast<double>(a[k]) * static_cast<double>(b[k]);
-  double half[8];
-  for (int j = 0; j < 8; ++j) half[j] = lane[j] + lane[j + 8];
-  return start + (((half[0] + half[4]) + (half[2] + half[6])) +
-                  ((half[1] + half[5]) + (half[3] + half[7])));
+  return Tree(start, lane);
 }
 
 double PortableDot(double start, const float* a, const float* b, int n) {
@@ -90,7 +98,7 @@ __attribute__((target("avx2,fma"))) double Avx2Dot(double start, const float* a,
 
 }  // namespace
 
-double DotSum(double start, const float* a, const float* b, int n) {
+double dot_sum_detail::Blocks(double start, const float* a, const float* b, int n) {
   if (leftToRight) return LeftToRightDot(start, a, b, n);
 #ifdef KIVO_DOT_AVX2
   if (!portableOnly && HasAvx2()) return Avx2Dot(start, a, b, n);
@@ -105,7 +113,7 @@ double LeftToRightDot(double start, const float* a, const float* b, int n) {
 }
 
 void UseLeftToRightSums(bool on) {
-  leftToRight = on;
+  dot_sum_detail::leftToRight = on;
 }
 
 void UsePortableDotSum(bool on) {

@@ -43,17 +43,18 @@ long double Magnitude(double start, const Data& d) {
 }
 
 // Lengths around the blocks of 16 (tails of every size) and the model sizes.
-const int kLengths[] = {0, 1, 7, 15, 16, 17, 31, 32, 33, 100, 255, 400};
+const int kLengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 255, 400};
 
-TEST(DotSumTest, VectorAndPortablePathsGiveTheSameBits) {
+// The vector path, the portable one and the inline one of short rows.
+TEST(DotSumTest, EveryPathGivesTheSameBits) {
   for (int n : kLengths) {
     SCOPED_TRACE("n = " + std::to_string(n));
     Data d = Random(n, static_cast<unsigned>(n) + 1);
     UsePortableDotSum(true);
-    const double portable = DotSum(0.5, d.a.data(), d.b.data(), n);
+    const double portable = dot_sum_detail::Blocks(0.5, d.a.data(), d.b.data(), n);
     UsePortableDotSum(false);
-    const double chosen = DotSum(0.5, d.a.data(), d.b.data(), n);
-    EXPECT_EQ(portable, chosen);
+    EXPECT_EQ(dot_sum_detail::Blocks(0.5, d.a.data(), d.b.data(), n), portable);
+    EXPECT_EQ(DotSum(0.5, d.a.data(), d.b.data(), n), portable);
   }
 }
 
