@@ -117,6 +117,7 @@ class RunFolder {
         std::fflush(f) != 0) {
       std::abort();
     }
+    for (int year = from; year <= to; ++year) vamFiles[0].forgetYear(year);
     for (size_t k = 0; k < SeriesTable.size() && k < series_.size(); ++k)
       if (SeriesTable[k] != nullptr) SeriesTable[k]->values = series_[k];
     pceEquations = pce_;
