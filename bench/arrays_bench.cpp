@@ -14,11 +14,13 @@
 
 namespace {
 
-// Every array here comes from mmap, page-aligned: glibc otherwise raises its
-// mmap threshold at the first free of a large block, and the arrays after it
-// land in the heap at offsets that change with the order of the benchmarks
-// and with the build, and with them the ratio of a pair (by up to 2x).
-[[maybe_unused]] const int kArraysFromMmap = mallopt(M_MMAP_THRESHOLD, 32 * 1024);
+// Every array here comes from the heap, and a block freed is the block the
+// next iteration gets: glibc otherwise hands the first large blocks out by
+// mmap (each iteration paying for fresh pages) and moves its threshold at the
+// first free, so that where the arrays land, and with it the ratio of a pair,
+// changes with the order of the benchmarks and with the build.
+[[maybe_unused]] const int kArraysFromHeap =
+    mallopt(M_MMAP_THRESHOLD, 256 << 20) + mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
 constexpr int16_t kVectorSize = 16000;
 constexpr int16_t kMatrixSize = 500;
