@@ -1,8 +1,10 @@
 // Vector and Matrix arithmetic beside the same work as plain loops. The
 // arithmetic pairs build a fresh, unfilled result per iteration, as an
 // expression does; the flow-matrix pair writes into a target that exists, as
-// the model does into its declared flow matrix.
+// the model does into its declared flow matrix. Both sides of a pair get their
+// arrays from the same allocator the same way.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -11,6 +13,14 @@
 #include "arrays/vector.h"
 
 namespace {
+
+// Every array here comes from the heap, and a block freed is the block the
+// next iteration gets: glibc otherwise hands the first large blocks out by
+// mmap (each iteration paying for fresh pages) and moves its threshold at the
+// first free, so that where the arrays land, and with it the ratio of a pair,
+// changes with the order of the benchmarks and with the build.
+[[maybe_unused]] const int kArraysFromHeap =
+    mallopt(M_MMAP_THRESHOLD, 256 << 20) + mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
 constexpr int16_t kVectorSize = 16000;
 constexpr int16_t kMatrixSize = 500;

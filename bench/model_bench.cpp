@@ -1,10 +1,18 @@
 // Speed of the model's solvers and of one model year.
 //
 // A sweep of Seidel or PSeidel over n sectors is n^2 multiply-adds; each
-// benchmark reports its rate as FLOP/s (2 n^2 per sweep) beside a plain
-// dot-product loop over the same matrix, so the ratio of the two is the
-// solvers' overhead. Sums are accumulated in double in every loop.
+// benchmark reports its rate as FLOP/s (2 n^2 per sweep). Beside the sweeps,
+// y = A x over the same matrix and vector by two plain loops, both with double
+// sums: one running sum per row (the single chain of additions a sweep made
+// before its sums were split) and 16 partial sums per row in vector registers
+// where the processor has AVX2 (the machine's limit). Pairs to quote:
+// SeidelSweep / SingleSumDotLoop (at least 2.5) and SeidelSweep /
+// MultiSumDotLoop (at least 0.5), by rate.
 #include <benchmark/benchmark.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -59,24 +67,74 @@ void SetRate(benchmark::State& state, int16_t n) {
       2.0 * n * n, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 
-// The reference: y = A x row by row, one double sum per row.
-void BM_DotLoop(benchmark::State& state) {
+// y = A x over the model's matrix and its x, row by row, by `dot`.
+template <typename Dot>
+void DotLoop(benchmark::State& state, Dot dot) {
   DenseModel m(static_cast<int16_t>(state.range(0)));
   const int n = m.n;
   std::vector<const float*> rows;
   for (int16_t i = 1; i <= n; ++i) rows.push_back(&m.A[i][1]);
-  std::vector<float> xv(n, 1.0f), yv(n);
+  const float* xv = &m.x[1];
+  std::vector<float> yv(n);
   for (auto _ : state) {
-    for (int i = 0; i < n; ++i) {
-      const float* a = rows[i];
-      double s = 0.0;
-      for (int k = 0; k < n; ++k) s += static_cast<double>(a[k]) * static_cast<double>(xv[k]);
-      yv[i] = static_cast<float>(s);
-    }
+    for (int i = 0; i < n; ++i) yv[i] = static_cast<float>(dot(rows[i], xv, n));
     benchmark::DoNotOptimize(yv.data());
     benchmark::ClobberMemory();
   }
   SetRate(state, m.n);
+}
+
+double SingleSum(const float* a, const float* x, int n) {
+  double s = 0.0;
+  for (int k = 0; k < n; ++k) s += static_cast<double>(a[k]) * static_cast<double>(x[k]);
+  return s;
+}
+
+double MultiSumPlain(const float* a, const float* x, int n) {
+  double s[16] = {};
+  int k = 0;
+  for (; k + 16 <= n; k += 16)
+    for (int j = 0; j < 16; ++j) s[j] += static_cast<double>(a[k + j]) * x[k + j];
+  for (int j = 0; k < n; ++k, ++j) s[j] += static_cast<double>(a[k]) * x[k];
+  double t = 0;
+  for (double v : s) t += v;
+  return t;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2,fma"))) double MultiSumAvx2(const float* a, const float* x, int n) {
+  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    s0 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k)),
+                         s0);
+    s1 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k + 4)),
+                         _mm256_cvtps_pd(_mm_loadu_ps(x + k + 4)), s1);
+    s2 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k + 8)),
+                         _mm256_cvtps_pd(_mm_loadu_ps(x + k + 8)), s2);
+    s3 = _mm256_fmadd_pd(_mm256_cvtps_pd(_mm_loadu_ps(a + k + 12)),
+                         _mm256_cvtps_pd(_mm_loadu_ps(x + k + 12)), s3);
+  }
+  double s[16];
+  _mm256_storeu_pd(s, _mm256_add_pd(s0, s1));
+  _mm256_storeu_pd(s + 4, _mm256_add_pd(s2, s3));
+  for (; k < n; ++k) s[0] += static_cast<double>(a[k]) * x[k];
+  return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+}
+#endif
+
+void BM_SingleSumDotLoop(benchmark::State& state) {
+  DotLoop(state, SingleSum);
+}
+
+void BM_MultiSumDotLoop(benchmark::State& state) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    DotLoop(state, MultiSumAvx2);
+    return;
+  }
+#endif
+  DotLoop(state, MultiSumPlain);
 }
 
 // One Seidel sweep: a tolerance no change reaches ends the solve after it.
@@ -144,7 +202,8 @@ BENCHMARK(BM_YearLoop)
     ->ArgNames({"sectors", "years"})
     ->ArgsProduct({{8, 100, 400}, {1, 8, 40}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DotLoop)->Arg(8)->Arg(100)->Arg(400);
+BENCHMARK(BM_SingleSumDotLoop)->Arg(8)->Arg(100)->Arg(400);
+BENCHMARK(BM_MultiSumDotLoop)->Arg(8)->Arg(100)->Arg(400);
 BENCHMARK(BM_SeidelSweep)->Arg(8)->Arg(100)->Arg(400);
 BENCHMARK(BM_PSeidelSweep)->Arg(8)->Arg(100)->Arg(400);
 BENCHMARK(BM_PSeidelSweepNewMatrix)->Arg(8)->Arg(100)->Arg(400);

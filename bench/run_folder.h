@@ -1,8 +1,9 @@
 // A generated model folder (kivo-data generate) loaded as kivo loads it, for
 // the benchmarks that run the year loop. The model's objects are
-// program-wide, so one folder is loaded at a time; Load switches to it, and
-// Restore puts its starting state back, so that every iteration solves the
-// same years from the same files.
+// program-wide, so one folder is loaded at a time; Load switches to it (every
+// file as generated), and Restore puts its starting state back (the VAM
+// file's years, the macro series in memory and the equations' adjustments),
+// so that every iteration solves the same years from the same start.
 #pragma once
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "model/model_run.h"
 #include "model_generator.h"
 #include "optim/coefficients.h"
+#include "store/tseries.h"
 #include "store/vam_file.h"
 
 // Standard output to /dev/null while it lives: the year loop prints its
@@ -62,13 +64,13 @@ class RunFolder {
     return *f;
   }
 
-  // Puts the VAM file back as generated, opens the folder's stores and loads
-  // the model as the start-up and the model run do, then keeps the VAM file's
-  // bytes and the equations as the starting state.
+  // Puts every file back as generated (a run of the built kivo before may
+  // have solved the macro bank), opens the folder's stores and loads the
+  // model as the start-up and the model run do, then keeps the VAM file's
+  // bytes, the macro series and the equations as the starting state.
   void Load() {
     if (chdir(dir_.c_str()) != 0) std::abort();
-    std::ofstream("hist.vam", std::ios::binary)
-        .write(generated_.data(), static_cast<std::streamsize>(generated_.size()));
+    RestoreAllFiles();
     QuietOutput quiet;
     for (Vector* v :
          {&out,  &pce,  &gov,  &inv, &ex,  &im,     &fd, &outN, &pceN, &govN,     &invN, &exN,
@@ -89,16 +91,21 @@ class RunFolder {
     Keep();
   }
 
-  // Keeps the VAM file's bytes and the equations' state as the starting state.
+  // Keeps the VAM file's bytes, the macro series' values and the equations'
+  // state as the starting state.
   void Keep() {
     std::FILE* f = vamFiles[0].openFile();
     std::fflush(f);
     vam_ = FileBytes();
+    series_.clear();
+    for (Tseries* t : SeriesTable)
+      series_.push_back(t != nullptr ? t->values : std::vector<float>());
     pce_ = pceEquations;
     imports_ = importEquations;
   }
 
-  // Puts back the VAM file's records of years from..to and the equations.
+  // Puts back the VAM file's records of years from..to, the macro series and
+  // the equations.
   void Restore(int16_t from, int16_t to) {
     std::FILE* f = vamFiles[0].openFile();
     int64_t begin = vamFiles[0].valueOffset(from, 0);
@@ -110,6 +117,9 @@ class RunFolder {
         std::fflush(f) != 0) {
       std::abort();
     }
+    for (int year = from; year <= to; ++year) vamFiles[0].forgetYear(year);
+    for (size_t k = 0; k < SeriesTable.size() && k < series_.size(); ++k)
+      if (SeriesTable[k] != nullptr) SeriesTable[k]->values = series_[k];
     pceEquations = pce_;
     importEquations = imports_;
   }
@@ -149,7 +159,6 @@ class RunFolder {
       std::fprintf(stderr, "%s\n", err.c_str());
       std::abort();
     }
-    generated_ = FileBytes();
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       std::ifstream in(entry.path(), std::ios::binary);
       files_[entry.path().filename().string()] =
@@ -163,7 +172,8 @@ class RunFolder {
   }
 
   std::string dir_;
-  std::vector<char> generated_, vam_;
+  std::vector<char> vam_;
+  std::vector<std::vector<float>> series_;          // per slot of SeriesTable
   std::map<std::string, std::vector<char>> files_;  // the generated folder
   Equation pce_, imports_;
 };

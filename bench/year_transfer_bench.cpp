@@ -1,7 +1,7 @@
 // The year transfer of the declared variables (one seek and one read or write
-// per record and year) against moving the same values one seek and one value
-// at a time. The directory is the model's shape: 33 vectors of 8 sectors and
-// two 8 x 8 matrices over 30 years.
+// per record and year). The directory is the model's shape: 33 vectors of 8
+// sectors and two 8 x 8 matrices over 30 years. Its yardstick is the I/O
+// floor of whole_run_bench (one read and one write of each year's record).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/run_settings.h"
-#include "store/bytes.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
 #include "vam_writer.h"
@@ -64,32 +63,5 @@ void BM_YearTransfer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_YearTransfer);
-
-// The same values, read and written one seek and one value at a time.
-void BM_YearTransferPerValue(benchmark::State& state) {
-  TheModel();
-  FILE* f = vamFiles[0].openFile();
-  int16_t year = 1990;
-  for (auto _ : state) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int k = 0; k < matcount; ++k) {
-        const matid& rec = matids[k];
-        for (int v = 0; v < rec.size; ++v) {
-          int64_t at = vamFiles[0].valueOffset(year, rec.position + v);
-          fseek(f, static_cast<long>(at), SEEK_SET);
-          uint8_t b[4] = {};
-          if (pass == 0) {
-            benchmark::DoNotOptimize(fread(b, 4, 1, f));
-          } else {
-            PutF32(b, 1.0f);
-            fwrite(b, 4, 1, f);
-          }
-        }
-      }
-    }
-    year = static_cast<int16_t>(year == 2019 ? 1990 : year + 1);
-  }
-}
-BENCHMARK(BM_YearTransferPerValue);
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libxlsxwriter-dev                  # kivo-data's workbooks
   clang libclang-rt-14-dev                      # the fuzz targets
   parallel chromium python3-openpyxl            # tests of jobs, pages and workbooks
+  hyperfine                                     # the benchmark scripts' whole-command timings
 )
 
 need=()

@@ -40,6 +40,7 @@ struct FixCall {
   const std::string& name;
   VamFile& vam;
   Chopper reader;
+  std::vector<float> yearValues;  // the variable's vector of another year
 };
 
 std::string FixName(int i, const std::string& variable, const Fix& f) {
@@ -59,14 +60,25 @@ bool ElementIn(FixCall& c, int16_t s, int16_t year, const std::string& what, flo
   return false;
 }
 
-// The members' values of the variable in `year`.
+// The members' values of the variable in `year`, from one read of that year's
+// vector.
 bool MembersIn(FixCall& c, const std::vector<int16_t>& members, int16_t year,
                const std::string& what, std::vector<float>* values) {
   values->clear();
+  if (members.empty()) return true;
+  std::vector<float>& whole = c.yearValues;
+  bool read = c.vam.GetVecYear(c.name, year, &whole) == 0;
   for (int16_t k : members) {
-    float v = 0;
-    if (!ElementIn(c, k, year, what, &v)) return false;
-    values->push_back(v);
+    if (read && (k < 1 || static_cast<size_t>(k) > whole.size())) {
+      std::printf("Element %d of %s is outside its %zu values.\n", k, c.name.c_str(), whole.size());
+      read = false;
+    }
+    if (!read) {
+      Skipped(what,
+              "its value of " + std::to_string(year) + " cannot be read from " + c.vam.fileName);
+      return false;
+    }
+    values->push_back(whole[static_cast<size_t>(k - 1)]);
   }
   return true;
 }
@@ -328,7 +340,7 @@ int applyFixes(Vector& x, int16_t t, int16_t b) {
   if (head < 0) return -1;
   const matid& fixRecord = matids[fixVectorNumber];
 
-  FixCall c{x, t, name, *vam, Chopper()};
+  FixCall c{x, t, name, *vam, Chopper(), {}};
   for (int i = head; i >= 0; i = VectorFixBank.fixes[static_cast<size_t>(i)].next) {
     const Fix& f = VectorFixBank.fixes[static_cast<size_t>(i)];
     if (t < f.fromYear || t > f.toYear) continue;

@@ -189,19 +189,26 @@ template <typename Predict>
 void Equation::runAndFix(Vector& target, Predict equation) {
   const int16_t t = currentYear;
   const bool final = FinalPass == 'y';
-  const bool undo = fixDelta.size() == static_cast<size_t>(target.count) + 1;
+  const int16_t count = target.count;
+  const bool undo = fixDelta.size() == static_cast<size_t>(count) + 1;
+  // Elements 1..count of a vector that holds them all, as the model's do, are
+  // reached without the check of each index; any other goes through it.
+  float* held = target.firstIndex == 1 && target.held() == count ? target.elements.get() : nullptr;
+  auto at = [&](int16_t k) -> float& {
+    return held != nullptr && k >= 1 && k <= count ? held[k - 1] : target[k];
+  };
   // Outside the final pass the vector goes back to the year's own values; in
   // the final pass it keeps the fixed ones, and the residuals are measured on
   // the year's own.
   if (undo && !final) {
-    for (int16_t k = 1; k <= target.count; ++k) target[k] -= fixDelta[static_cast<size_t>(k)];
+    for (int16_t k = 1; k <= count; ++k) at(k) -= fixDelta[static_cast<size_t>(k)];
   }
   // An int counter: a 16-bit one would wrap before passing a capacity of 32767.
   for (int slot = 1; slot <= capacity; ++slot) {
     const int16_t i = static_cast<int16_t>(slot);
     float predicted = 0;
     if (!equation(i, &predicted)) continue;
-    float& value = target[sectors[i]];
+    float& value = at(sectors[i]);
     float own = undo && final ? value - fixDelta[static_cast<size_t>(sectors[i])] : value;
     float adjusted = adjust(i, predicted, own, 2.0f);
     if (!final) value = adjusted;
@@ -210,10 +217,12 @@ void Equation::runAndFix(Vector& target, Predict equation) {
     applyFixes(target, t, 0);
     return;
   }
-  std::vector<float> before(static_cast<size_t>(target.count) + 1, 0.0f);
-  for (int16_t k = 1; k <= target.count; ++k) before[static_cast<size_t>(k)] = target[k];
+  // The values before the fixes, in storage kept from call to call: the
+  // import equations run at every output sweep.
+  fixBefore.resize(static_cast<size_t>(count) + 1);
+  for (int16_t k = 1; k <= count; ++k) fixBefore[static_cast<size_t>(k)] = at(k);
   applyFixes(target, t, 0);
-  fixDelta.assign(before.size(), 0.0f);
-  for (int16_t k = 1; k <= target.count; ++k)
-    fixDelta[static_cast<size_t>(k)] = target[k] - before[static_cast<size_t>(k)];
+  fixDelta.resize(fixBefore.size());
+  for (int16_t k = 1; k <= count; ++k)
+    fixDelta[static_cast<size_t>(k)] = at(k) - fixBefore[static_cast<size_t>(k)];
 }

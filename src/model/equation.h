@@ -67,7 +67,8 @@ class Equation {
   // each fix acts once on the year's value.
   template <typename Predict>
   void runAndFix(Vector& target, Predict equation);
-  std::vector<float> fixDelta;  // 1..count: what this year's fixes added at the last call
+  std::vector<float> fixDelta;   // 1..count: what this year's fixes added at the last call
+  std::vector<float> fixBefore;  // 1..count: the values before the fixes of this call
 
   // Coefficient c of slot i, 0 for a column the set does not have.
   float coefficient(int16_t i, int c) const;

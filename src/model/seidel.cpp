@@ -11,6 +11,7 @@
 #include "base/failure_count.h"
 #include "base/run_settings.h"
 #include "base/support.h"
+#include "model/dot_sum.h"
 #include "model/model_objects.h"
 
 namespace {
@@ -54,26 +55,6 @@ bool ReadOrder(const char* solver, IVector& order, int lo, int hi, std::vector<i
     sectors.push_back(i);
   }
   return true;
-}
-
-// start + row[0] * x[0] + ... + row[n-1] * x[n-1], in double, in that order.
-inline double Dot(double start, const float* row, const float* x, int n) {
-  double s = start;
-  for (int k = 0; k < n; ++k) s += static_cast<double>(row[k]) * static_cast<double>(x[k]);
-  return s;
-}
-
-// As Dot, and meanwhile copies column c of the rows into `column`. The sum is
-// bound by the latency of its additions; the copy's loads and stores are
-// independent of it and run in its shadow.
-inline double DotGather(double start, const float* row, const float* x, int n,
-                        const float* const* rows, int c, float* column) {
-  double s = start;
-  for (int k = 0; k < n; ++k) {
-    s += static_cast<double>(row[k]) * static_cast<double>(x[k]);
-    column[k] = rows[k][c];
-  }
-  return s;
 }
 
 // Sectors beyond those "sectors.ttl" describes are solved by the model.
@@ -182,7 +163,7 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
       const float* a = rows[i - A.firstRow];
       float& xi = xv[i - A.firstCol];
       const double diag = a[i - A.firstCol];
-      double s = Dot(work[i - 1], a, xv, ncols);
+      double s = DotSum(work[i - 1], a, xv, ncols);
       s -= diag * xi;
       s /= 1.0 - diag;
       if (OutfixOf(i) != 'e') {
@@ -230,9 +211,8 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
   }
 
   // Column c of A becomes row c of the transposed copy, so that every sum
-  // runs over contiguous floats. A column is copied while the sum of the
-  // sector before it is formed; only the first sector's is copied alone, and
-  // none when A is the matrix of the call before.
+  // runs over contiguous floats. A column is copied when its sector is first
+  // solved, and none when A is the matrix of the call before.
   const int nrows = A.rows;
   RowPointers(A, scratch.rows);
   const float* const* rows = scratch.rows.data();
@@ -260,14 +240,7 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
         copied[i - A.firstCol] = 1;
       }
       const double diag = column[r];
-      const int16_t next = j > 0 ? sectors[j - 1] : i;
-      double s;
-      if (!copied[next - A.firstCol]) {
-        s = DotGather(vv[r], column, pv, nrows, rows, next - A.firstCol, columnOf(next));
-        copied[next - A.firstCol] = 1;
-      } else {
-        s = Dot(vv[r], column, pv, nrows);
-      }
+      double s = DotSum(vv[r], column, pv, nrows);
       s -= diag * pv[r];
       s /= 1.0 - diag;
       const float change = static_cast<float>(std::fabs(s - pv[r]));

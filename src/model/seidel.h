@@ -5,9 +5,10 @@
 //   PSeidel: p(i) = sum_k A(k,i) p(k) + v(i)                prices
 //
 // The diagonal term is moved to the left: s = (rhs - A(i,i) x(i)) / (1 - A(i,i)).
-// Sums are accumulated in double and stored back as floats. A solve stops when
-// the largest change of a sweep is below the caller's tolerance or the relative
-// change below 1e-6, and fails after 26 sweeps.
+// Sums are accumulated in double, in partial sums (model/dot_sum.h), and stored
+// back as floats. A solve stops when the largest change of a sweep is below the
+// caller's tolerance or the relative change below 1e-6, and fails after 26
+// sweeps.
 #pragma once
 
 #include <cstdint>

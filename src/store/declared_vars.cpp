@@ -732,6 +732,7 @@ int WriteRecords(int16_t year, bool advance) {
 }  // namespace
 
 int writeYear(int16_t year) {
+  for (VamFile& vam : vamFiles) vam.forgetYear(year);
   BeginWriteSpan(year);
   int status = WriteRecords(year, true);
   // A span that does not all go out is written again record by record, so

@@ -111,13 +111,13 @@ float Tseries::accumulate(float a, float b) {
   return now;
 }
 
-int Tseries::store(VeskBank& bank) {
+int Tseries::store(VeskBank& bank, char writeIndexFlag) {
   seriesCopies.clear();  // the bank changes
   bank.frequency = 1;
   int result = -1;
   if (index >= 0) {
     int16_t n = static_cast<int16_t>(std::min<int>(RunLength(bank), 32767));
-    result = bank.writeSeries(name, values, 'y', n);
+    result = bank.writeSeries(name, values, writeIndexFlag, n);
   }
   if (result < 0) {
     CountFailureMessage();
@@ -128,9 +128,14 @@ int Tseries::store(VeskBank& bank) {
 
 int storeAll() {
   int result = 0;
+  bool stored = false;
   for (size_t k = 0; k < MacroBank.count && k < SeriesTable.size(); ++k) {
-    if (SeriesTable[k] != nullptr && SeriesTable[k]->store(MacroBank) != 0) result = -1;
+    if (SeriesTable[k] == nullptr) continue;
+    stored = true;
+    if (SeriesTable[k]->store(MacroBank, 'n') != 0) result = -1;
   }
+  // The index once for all the series (after its own message when it fails).
+  if (stored && MacroBank.writeIndex() != 0) result = -1;
   return result;
 }
 

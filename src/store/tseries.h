@@ -26,8 +26,9 @@ class Tseries {
   // This year's value becomes last year's × (1 − b) + a; returns it.
   float accumulate(float a, float b);
   // Writes the values back as the bank's series (never more than its
-  // observations per series) and rewrites the index. 0 or -1.
-  int store(VeskBank& bank);
+  // observations per series) and, with the flag 'y', rewrites the index.
+  // 0 or -1.
+  int store(VeskBank& bank, char writeIndexFlag = 'y');
 
   int16_t index = -1;         // the series' number in the bank, -1 unbound
   std::string name;           // empty when unbound
@@ -41,8 +42,9 @@ class Tseries {
 // to the bank's number of series.
 extern std::vector<Tseries*> SeriesTable;
 
-// Writes every bound series back into the program-wide bank; 0, or -1 when a
-// series could not be written (after its message).
+// Writes every bound series back into the program-wide bank, then its index
+// once; 0, or -1 when a series or the index could not be written (after its
+// message).
 int storeAll();
 
 // Switched on, each series is read from the bank once: later loads of the

@@ -106,6 +106,7 @@ void VamFile::reset() {
   cacheModified = 'n';
   cacheName.clear();
   cache.clear();
+  elementSeries.clear();
   years = 0;
   companion.reset();
   companionOpen = 0;
@@ -373,26 +374,17 @@ int VamFile::readSeries(const std::string& text, std::vector<float>& values, int
       printf("Element %d of %s is outside its %d values.\n", number, name.c_str(), sizes[e]);
       return -1;
     }
-    values.assign(static_cast<size_t>(years), 0.0f);
-    int firstInt = static_cast<int>(firstYear);
-    bool ok = true;
-    for (int j = 0; j < years && ok; ++j) {
-      if (!SeekTo(file.get(), valueOffset(firstInt + j, positions[e] + number - 1))) {
-        printf("Seek in Vam file failed.\n");
-        ok = false;
-      } else if (!ReadFloats(file.get(), 1, &values[static_cast<size_t>(j)])) {
-        printf("fread in vam file failed.\n");
-        ok = false;
-      }
-    }
-    if (ok) return 0;
+    if (readElementSeries(e, number, values)) return 0;
   }
   if (companionOpen && companion->readSeries(text, values, -1) >= 0) return 0;
   printf("%s not found.\n", text.c_str());
   return -1;
 }
 
-int VamFile::GetVecElement(const std::string& name, int16_t element, int16_t year, float* value) {
+// The entry of column vector `name` and the byte position of its first value
+// in `year` (below 25 means 20xx, below 1900 19xx); -1 after a message when
+// there is none. `element` is checked against the vector's length.
+int VamFile::vectorAt(const std::string& name, int16_t element, int16_t year, int64_t* offset) {
   if (element < 1 || status != 1) return -1;
   int e = find(name);
   if (e < 0) return -1;
@@ -407,16 +399,79 @@ int VamFile::GetVecElement(const std::string& name, int16_t element, int16_t yea
   int y = year;
   if (y < 25) y += 2000;
   if (y < 1900) y += 1900;
-  int64_t offset = valueOffset(y, positions[e] + element - 1);
-  if (offset < 0) {
+  *offset = valueOffset(y, positions[e]);
+  if (*offset < 0) {
     printf("Year %d is not in %s.\n", y, fileName.c_str());
     return -1;
   }
-  if (!SeekTo(file.get(), offset)) {
+  return e;
+}
+
+VamFile::ElementSeries& VamFile::elementSeriesOf(int e, int16_t number) {
+  for (ElementSeries& kept : elementSeries) {
+    if (kept.entry == e && kept.element == number) return kept;
+  }
+  // A bound on what is kept: the elements a run's expressions name are few.
+  constexpr size_t kKeptSeries = 256;
+  if (elementSeries.size() >= kKeptSeries) elementSeries.clear();
+  ElementSeries fresh;
+  fresh.entry = e;
+  fresh.element = number;
+  fresh.values.assign(static_cast<size_t>(years), 0.0f);
+  fresh.held.assign(static_cast<size_t>(years), 0);
+  elementSeries.push_back(std::move(fresh));
+  return elementSeries.back();
+}
+
+bool VamFile::readElementSeries(int e, int16_t number, std::vector<float>& values) {
+  ElementSeries& kept = elementSeriesOf(e, number);
+  const int firstInt = static_cast<int>(firstYear);
+  for (int j = 0; j < years; ++j) {
+    if (kept.held[static_cast<size_t>(j)]) continue;
+    if (!SeekTo(file.get(), valueOffset(firstInt + j, positions[e] + number - 1))) {
+      printf("Seek in Vam file failed.\n");
+      return false;
+    }
+    if (!ReadFloats(file.get(), 1, &kept.values[static_cast<size_t>(j)])) {
+      printf("fread in vam file failed.\n");
+      return false;
+    }
+    kept.held[static_cast<size_t>(j)] = 1;
+  }
+  values = kept.values;
+  return true;
+}
+
+void VamFile::forgetYear(int year) {
+  const int j = year - static_cast<int>(firstYear);
+  if (j < 0 || j >= years) return;
+  for (ElementSeries& kept : elementSeries) kept.held[static_cast<size_t>(j)] = 0;
+}
+
+int VamFile::GetVecElement(const std::string& name, int16_t element, int16_t year, float* value) {
+  int64_t offset = 0;
+  if (vectorAt(name, element, year, &offset) < 0) return -1;
+  if (!SeekTo(file.get(), offset + 4 * static_cast<int64_t>(element - 1))) {
     printf("Seek in vam file failed.\n");
     return -1;
   }
   if (!ReadFloats(file.get(), 1, value)) {
+    printf("fread in vam file failed.\n");
+    return -1;
+  }
+  return 0;
+}
+
+int VamFile::GetVecYear(const std::string& name, int16_t year, std::vector<float>* values) {
+  int64_t offset = 0;
+  int e = vectorAt(name, 1, year, &offset);
+  if (e < 0) return -1;
+  values->resize(static_cast<size_t>(sizes[e]));
+  if (!SeekTo(file.get(), offset)) {
+    printf("Seek in vam file failed.\n");
+    return -1;
+  }
+  if (!ReadFloats(file.get(), values->size(), values->data())) {
     printf("fread in vam file failed.\n");
     return -1;
   }

@@ -96,6 +96,9 @@ class VamFile : public DataBank {
   int find(const std::string& name) const;
   // One value of a column vector; `year` below 25 means 20xx, below 1900 19xx.
   int GetVecElement(const std::string& name, int16_t element, int16_t year, float* value);
+  // Every value of a column vector in one year, by one read (values k - 1 for
+  // element k). 0, or -1 after the message GetVecElement gives.
+  int GetVecYear(const std::string& name, int16_t year, std::vector<float>* values);
   // Loads row `number` of an entry for every year into the row cache.
   int loadcmd(const std::string& name, char mode, int16_t number);
   // Loads row `number` of the packed matrix in `file` into the row cache.
@@ -105,6 +108,10 @@ class VamFile : public DataBank {
   void dropCachedRows(const std::string& name) {
     if (cacheName == name) cacheValid = 'n';
   }
+
+  // The values of `year` may have changed in the file: the element series kept
+  // for readSeries read that year again.
+  void forgetYear(int year);
 
   // Name of entry i.
   const char* entryName(int i) const { return names.data() + nameOffsets[i]; }
@@ -151,7 +158,22 @@ class VamFile : public DataBank {
   int16_t companionOpen = 0;
 
  private:
+  // A vector element's values as readSeries last read them, one per year of
+  // the file; a year not held (never read, or written since) is read again.
+  struct ElementSeries {
+    int entry = 0;
+    int16_t element = 0;
+    std::vector<float> values;
+    std::vector<char> held;
+  };
+  std::vector<ElementSeries> elementSeries;
+
   void reset();
+  ElementSeries& elementSeriesOf(int e, int16_t number);
+  // Element `number` of vector entry e for every year; false after a message
+  // when a year cannot be read.
+  bool readElementSeries(int e, int16_t number, std::vector<float>& values);
+  int vectorAt(const std::string& name, int16_t element, int16_t year, int64_t* offset);
   bool readDirectory(std::string* err);
   bool copyCacheColumn(const std::string& text, int16_t column, std::vector<float>& values);
 };

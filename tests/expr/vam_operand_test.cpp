@@ -98,6 +98,21 @@ TEST_F(VamOperandTest, MatrixCellsWrittenByTheYearAreReadAgain) {
   EXPECT_EQ(Eval("AM2.3{2003}\n").values[0], -5);
 }
 
+// So do the vector elements, which the file keeps between evaluations: the
+// year written is read again, the years before it are not changed.
+TEST_F(VamOperandTest, VectorElementsWrittenByTheYearAreReadAgain) {
+  Vector out;
+  ASSERT_EQ(declareVector(out, "out", 'y', 'y'), 0);
+  ASSERT_EQ(readYear(2003), 0);
+  EXPECT_EQ(Eval("out2{2003}\n").values[0], Stored(0, 2003, 2));
+  out[2] = -5;
+  ASSERT_EQ(writeYear(2003), 0);
+  ASSERT_EQ(readYear(2004), 0);
+  EvalResult r = Eval("out2[1]\n");
+  EXPECT_EQ(r.values[4], -5);
+  EXPECT_EQ(r.values[3], Stored(0, 2002, 2));
+}
+
 // A series of the companion bank is aligned from that bank's own first year.
 TEST_F(VamOperandTest, CompanionBankSeriesStartAtTheBanksFirstYear) {
   VeskBankImage bank;

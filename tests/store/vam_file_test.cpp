@@ -419,6 +419,17 @@ TEST_F(VamFileTest, GetVecElement) {
     if (c.result == 0) {
       EXPECT_EQ(value, FixtureValue(0, c.yearIndex, c.element));
     }
+    // The whole year's vector: refused alike, except for an element number,
+    // which it does not take.
+    if (c.element < 1 || c.element > 5) continue;
+    std::vector<float> whole;
+    CaptureStdout();
+    EXPECT_EQ(vam.GetVecYear(c.name, static_cast<int16_t>(c.year), &whole), c.result);
+    EXPECT_EQ(GetCapturedStdout(), c.printed);
+    if (c.result == 0) {
+      ASSERT_EQ(whole.size(), 5u);
+      for (int k = 1; k <= 5; ++k) EXPECT_EQ(whole[k - 1], FixtureValue(0, c.yearIndex, k)) << k;
+    }
   }
 }
 
