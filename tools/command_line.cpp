@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "csv.h"
+#include "store/file_io.h"
 
 std::string CommandName(const Command& c) {
   std::string name = std::string("kivo-data ") + c.group;
@@ -129,6 +130,9 @@ int Emit(const Invocation& inv, const std::string& text, std::string_view start,
   std::string err;
   if (!MayReplaceOutput(inv.get("output"), start, what, "--output", &err)) return Failure(err);
   PendingFiles files;
-  files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
+  // Written from the text itself: a large export is not held twice.
+  files.Add(inv.get("output"), [&text](FILE* out) {
+    return StoreWrite(out, text.data(), text.size()) == text.size();
+  });
   return CommitFiles(&files);
 }

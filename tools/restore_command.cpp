@@ -55,7 +55,7 @@ bool StoresOfConfiguration(const std::string& dir, const RunConfigText& config,
   AddOnce(&stores->files, vam);
   VamImage image;
   const std::string layoutFrom = FileExists(vam + suffix) ? vam + suffix : vam;
-  if (!ReadVamImage(layoutFrom, &image, err, false)) return false;
+  if (!ReadVamImage(layoutFrom, &image, err, VamRead::kLayout)) return false;
   for (size_t i = 0; i < image.layout.entries.size(); ++i) {
     const VamEntrySpec& e = image.layout.entries[i];
     if (e.type != 'p' || e.lags < 0 ||

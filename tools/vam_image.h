@@ -54,6 +54,12 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
 // (their names are taken relative to the VAM file's folder).
 bool ReadVamImage(const std::string& path, VamImage* image, std::string* err,
                   bool withPacked = true);
+// What of a VAM file ReadVamImage reads: everything with or without the
+// packed-matrix files, only the entries that are not matrices (the image's
+// layout then lists only those), for readers of results that use no matrix,
+// or only the header and directory (no values).
+enum class VamRead { kWithPacked, kAll, kVectors, kLayout };
+bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, VamRead what);
 
 // The dense values of a packed-matrix file (layout at the top of
 // store/vam_file.h); false with *err when the bytes are not a complete file.
@@ -74,6 +80,10 @@ bool IsMatrixEntry(const VamEntrySpec& e);
 // "FILE:LINE:COLUMN: message" and leaves the image as it was.
 bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
                  std::string* err);
+
+// As ApplyVamCsv, from a CSV file read a record at a time, so that a large
+// file is not held in memory whole (it is read twice: to check, to apply).
+bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err);
 
 // The image's values as data CSV, for the named entries (all when empty) and
 // the years from..to (of each entry's own years).
