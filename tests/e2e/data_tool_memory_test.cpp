@@ -50,8 +50,9 @@ int RunLimited(const std::string& dir, const std::vector<std::string>& args, rli
 TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit stops the sanitizer itself";
   std::string dir = MakeTempDir();
-  // A VAM file of 1000 years of a 32000 x 32 matrix, 4 GB of values, made
-  // sparse: its directory and one year written, the rest a hole.
+  // A VAM file of 1000 years of a 32000 x 8 matrix, 1 GB of values, made
+  // sparse: its directory and one year written, the rest a hole; the
+  // commands may use half of that.
   VamLayout layout;
   layout.firstYear = 1000;
   layout.lastYear = 1000;
@@ -59,7 +60,7 @@ TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
   VamEntrySpec am;
   am.name = "AM";
   am.rows = 32000;
-  am.cols = 32;
+  am.cols = 8;
   am.type = 'm';
   layout.entries.push_back(am);
   std::vector<uint8_t> bytes = VamFileBytes(layout, {});
@@ -69,12 +70,12 @@ TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
   std::fclose(f);
-  const off_t size = layout.startpsn() + off_t{4} * 32000 * 32 * 1000;
+  const off_t size = layout.startpsn() + off_t{4} * 32000 * 8 * 1000;
   ASSERT_EQ(truncate(path.c_str(), size), 0);
 
   std::string err;
   // The directory alone fits.
-  EXPECT_EQ(RunLimited(dir, {"vam", "list", "large.vam"}, rlim_t{1} << 30, &err), 0) << err;
+  EXPECT_EQ(RunLimited(dir, {"vam", "list", "large.vam"}, rlim_t{1} << 29, &err), 0) << err;
   struct Case {
     std::vector<std::string> args;
     const char* command;
@@ -84,7 +85,7 @@ TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    EXPECT_EQ(RunLimited(dir, c.args, rlim_t{1} << 30, &err), 1);
+    EXPECT_EQ(RunLimited(dir, c.args, rlim_t{1} << 29, &err), 1);
     EXPECT_EQ(err, std::string("kivo-data: ") + c.command +
                        ": out of memory: the files need more memory than this process may use "
                        "(see ulimit -v); close other programs or raise the limit, and try again\n");
