@@ -121,6 +121,26 @@ int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held) {
   return kOk;
 }
 
+int EmitPieces(const Invocation& inv, const TextProducer& produce, std::string_view start,
+               std::string_view what) {
+  if (!inv.has("output")) {
+    produce([](const std::string& text) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return true;
+    });
+    return kOk;
+  }
+  std::string err;
+  if (!MayReplaceOutput(inv.get("output"), start, what, "--output", &err)) return Failure(err);
+  PendingFiles files;
+  files.Add(inv.get("output"), [&produce](FILE* out) {
+    return produce([out](const std::string& text) {
+      return StoreWrite(out, text.data(), text.size()) == text.size();
+    });
+  });
+  return CommitFiles(&files);
+}
+
 int Emit(const Invocation& inv, const std::string& text, std::string_view start,
          std::string_view what) {
   if (!inv.has("output")) {

@@ -391,7 +391,10 @@ int VamExport(const Invocation& inv) {
     if (e < 0) return Failure(path + " has no entry named " + inv.args[a]);
     entries.push_back(e);
   }
-  return Emit(inv, VamCsv(image, entries, from, to), "name,year,row", "a CSV export of a VAM file");
+  auto produce = [&](const std::function<bool(const std::string&)>& put) {
+    return VamCsvTo(image, entries, from, to, put);
+  };
+  return EmitPieces(inv, produce, "name,year,row", "a CSV export of a VAM file");
 }
 
 // ---------------------------------------------------------------- bank

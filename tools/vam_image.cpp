@@ -454,7 +454,8 @@ bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err)
   return true;
 }
 
-std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to) {
+bool VamCsvTo(const VamImage& image, const std::vector<int>& entries, int from, int to,
+              const std::function<bool(const std::string& text)>& put) {
   const VamLayout& layout = image.layout;
   std::vector<int> chosen = entries;
   if (chosen.empty())
@@ -467,6 +468,8 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
   std::vector<std::string> head = {"name", "year", "row"};
   for (int k = 1; k <= columns; ++k) head.push_back(std::to_string(k));
   std::string out = CsvLine(head);
+  // Handed on a piece at a time, so that a large export is never held whole.
+  constexpr size_t kPiece = 1 << 20;
   for (int i : chosen) {
     EntryShape shape;
     if (!image.shape(i, &shape)) continue;
@@ -484,10 +487,23 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
           out += FormatFloat(v[k]);
         }
         out += "\r\n";
+        if (out.size() >= kPiece) {
+          if (!put(out)) return false;
+          out.clear();
+        }
       }
     }
   }
-  return out;
+  return out.empty() || put(out);
+}
+
+std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to) {
+  std::string all;
+  VamCsvTo(image, entries, from, to, [&all](const std::string& text) {
+    all += text;
+    return true;
+  });
+  return all;
 }
 
 std::string VamPath(const std::string& name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,3 +89,6 @@ bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err)
 // The image's values as data CSV, for the named entries (all when empty) and
 // the years from..to (of each entry's own years).
 std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to);
+// The same text handed to `put` a piece at a time; false as soon as `put` is.
+bool VamCsvTo(const VamImage& image, const std::vector<int>& entries, int from, int to,
+              const std::function<bool(const std::string& text)>& put);
