@@ -80,8 +80,10 @@ bool StoreLock::Acquire(const std::string& store, const char* program, std::stri
   const std::string name = LockFileName(store);
   int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *err = "Cannot lock " + store + ": cannot create " + name + ": " + std::strerror(errno) +
-           ". The folder of " + store + " must be writable to change it.";
+    int reason = errno;
+    *err = "Cannot lock " + store + ": cannot create " + name + ": " + std::strerror(reason) +
+           (reason == ENOENT ? ". Its folder does not exist: make it first, or name another."
+                             : ". The folder of " + store + " must be writable to change it.");
     return false;
   }
   int rc;

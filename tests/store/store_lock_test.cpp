@@ -106,8 +106,8 @@ TEST(StoreLock, LockStoresTakesAllOrNone) {
   StoreLocks nowhere;
   EXPECT_FALSE(LockStores({dir + "/no/such/x.vam"}, "kivo", &nowhere, &err));
   EXPECT_EQ(err, "Cannot lock " + dir + "/no/such/x.vam: cannot create " + dir +
-                     "/no/such/x.vam.lock: No such file or directory. The folder of " + dir +
-                     "/no/such/x.vam must be writable to change it.");
+                     "/no/such/x.vam.lock: No such file or directory. Its folder does not "
+                     "exist: make it first, or name another.");
   std::string holder;
   EXPECT_FALSE(StoreLockedByOther(dir + "/never.vam", &holder));
   EXPECT_NE(access((dir + "/never.vam.lock").c_str(), F_OK), 0);
