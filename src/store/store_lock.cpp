@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +111,12 @@ bool StoreLock::Acquire(const std::string& store, const char* program, std::stri
   return true;
 }
 
+bool StoreLock::Covers(const std::string& lockFile) const {
+  struct stat mine, other;
+  return fd_ >= 0 && fstat(fd_, &mine) == 0 && stat(lockFile.c_str(), &other) == 0 &&
+         mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
 bool LockStores(const std::vector<std::string>& stores, const char* program, StoreLocks* held,
                 std::string* err) {
   std::vector<std::string> sorted = stores;
@@ -117,6 +124,11 @@ bool LockStores(const std::vector<std::string>& stores, const char* program, Sto
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   StoreLocks taken;
   for (const std::string& store : sorted) {
+    // "hist.vam" and "./hist.vam" are one store: a second lock of it by this
+    // process would be refused as if another held it.
+    bool takenAlready = false;
+    for (const StoreLock& t : taken) takenAlready = takenAlready || t.Covers(LockFileName(store));
+    if (takenAlready) continue;
     StoreLock lock;
     if (!lock.Acquire(store, program, err)) return false;  // `taken` releases the rest
     taken.push_back(std::move(lock));

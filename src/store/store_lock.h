@@ -31,6 +31,8 @@ class StoreLock {
 
   bool held() const { return fd_ >= 0; }
   const std::string& store() const { return store_; }
+  // Whether this lock is held on the lock file at `lockFile` (by any name).
+  bool Covers(const std::string& lockFile) const;
 
  private:
   int fd_ = -1;
@@ -40,8 +42,8 @@ class StoreLock {
 using StoreLocks = std::vector<StoreLock>;
 
 // Takes the locks of every one of `stores` without waiting, in sorted order
-// (duplicates once), appending them to *held. On failure the locks this call
-// took are released again and *err is the message of the one that failed.
+// (a store named twice, in any spelling, once), appending them to *held. On failure the locks this
+// call took are released again and *err is the message of the one that failed.
 bool LockStores(const std::vector<std::string>& stores, const char* program, StoreLocks* held,
                 std::string* err);
 

@@ -88,10 +88,10 @@ TEST(StoreLock, LockStoresTakesAllOrNone) {
   const std::string a = dir + "/a.vam", b = dir + "/b.bnk", c = dir + "/c.bnk";
   std::string err;
   StoreLocks held;
-  // Duplicates are locked once.
-  ASSERT_TRUE(LockStores({b, a, b}, "kivo", &held, &err)) << err;
+  // Duplicates are locked once, in any spelling.
+  ASSERT_TRUE(LockStores({b, a, b, dir + "/./a.vam"}, "kivo", &held, &err)) << err;
   ASSERT_EQ(held.size(), 2u);
-  EXPECT_EQ(held[0].store(), a);
+  EXPECT_EQ(held[1].store(), b);
   held.clear();
 
   StoreLock blocker;
