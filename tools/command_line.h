@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_util.h"
+#include "store/store_lock.h"
 
 // Exit statuses: done, a file could not be read or written or is malformed,
 // a usage error.
@@ -73,8 +75,18 @@ int Decimals(const Invocation& inv, int* decimals);
 
 // Writes the staged files into place, all or none.
 int CommitFiles(PendingFiles* files);
+// Takes the locks of the stores a command writes (a VAM file, a bank's
+// ".bnk"), before it reads them, and holds them in *held. kFailed, after the
+// message naming the process that holds one, when any is in use: a command
+// never waits for a run.
+int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held);
 // Writes text to the file of --output, or to standard output without it. The
 // file is replaced only when it is empty or begins with `start`, as an earlier
 // output of the command (`what`) does; any other file is left as it was.
 int Emit(const Invocation& inv, const std::string& text, std::string_view start,
          std::string_view what);
+// As Emit, for a text made a piece at a time: `produce` hands each piece to
+// the function it is given and returns false when that does.
+using TextProducer = std::function<bool(const std::function<bool(const std::string& piece)>& put)>;
+int EmitPieces(const Invocation& inv, const TextProducer& produce, std::string_view start,
+               std::string_view what);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "store/file_io.h"
+#include "store/store_files.h"
 
 std::string Located(std::string_view file, int line, int column, std::string_view message) {
   std::string s(file);
@@ -31,6 +32,11 @@ bool ReadInto(const std::string& path, Buffer* out, std::string* err) {
     return false;
   }
   out->clear();
+  // Room for the whole file at once: growing by doubling would need up to
+  // three times its size for a moment.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out->reserve(static_cast<size_t>(st.st_size));
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
@@ -96,7 +102,12 @@ PendingFiles::~PendingFiles() {
 
 void PendingFiles::Add(std::string path, std::vector<uint8_t> bytes) {
   std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(files_.size());
-  files_.push_back({std::move(path), std::move(temp), std::move(bytes)});
+  files_.push_back({std::move(path), std::move(temp), std::move(bytes), nullptr});
+}
+
+void PendingFiles::Add(std::string path, std::function<bool(FILE* out)> write) {
+  std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(files_.size());
+  files_.push_back({std::move(path), std::move(temp), {}, std::move(write)});
 }
 
 bool PendingFiles::Commit(std::string* err) {
@@ -107,7 +118,11 @@ bool PendingFiles::Commit(std::string* err) {
       RemoveTemps();
       return false;
     }
-    bool ok = StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size() && StoreFlush(out);
+    // Synced before the rename, so that after a crash the target is either
+    // the old file or the whole new one.
+    bool ok = (f.write ? f.write(out)
+                       : StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size()) &&
+              StoreFlush(out) && fsync(fileno(out)) == 0;
     int reason = errno;
     if (std::fclose(out) != 0) {
       ok = false;
@@ -120,8 +135,7 @@ bool PendingFiles::Commit(std::string* err) {
     }
   }
   for (File& f : files_) {
-    if (std::rename(f.temp.c_str(), f.path.c_str()) != 0) {
-      *err = "cannot rename " + f.temp + " to " + f.path + ": " + std::strerror(errno);
+    if (!PutInPlace(f.temp, f.path, err)) {
       RemoveTemps();
       return false;
     }

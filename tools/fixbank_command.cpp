@@ -99,6 +99,9 @@ int FixBankCompile(const Invocation& inv) {
   const std::string& textPath = inv.args[0];
   const std::string vamPath = VamPath(inv.args[1]);
   const std::string finPath = FinName(inv.get("output", DefaultFinName(textPath)));
+  // The VAM file's fix vector is rewritten.
+  StoreLocks locks;
+  if (int status = LockForWriting({vamPath}, &locks); status != kOk) return status;
   std::string text, err;
   if (!ReadWholeFile(textPath, &text, &err)) return Failure(err);
   std::vector<VectorFixText> fixes;
@@ -163,7 +166,7 @@ int FixBankCompile(const Invocation& inv) {
         if (y >= f.fromYear && y <= f.toYear) v[i] = f.values[static_cast<size_t>(y - f.fromYear)];
       }
     }
-    files.Add(vamPath, VamFileBytes(layout, image.records));
+    files.Add(vamPath, [&](FILE* out) { return WriteVamFileTo(out, layout, image.records); });
   }
   if (int status = CommitFiles(&files); status != kOk) return status;
   WarnOfUnknownGroups(fixes, textPath, vamPath);

@@ -137,7 +137,8 @@ int LoadRun(const std::string& folder, const std::string& configName, bool withV
   run->bankName = run->config.name(10);
   run->haveBank = run->bankName != "none" && !run->bankName.empty();
   if (run->haveBank && !ReadVeskBankImage(folder + "/" + run->bankName, &run->bank, err)) return 1;
-  if (withVam && !ReadVamImage(folder + "/" + run->config.vamFile(), &run->vam, err, false))
+  if (withVam &&
+      !ReadVamImage(folder + "/" + run->config.vamFile(), &run->vam, err, VamRead::kVectors))
     return 1;
   return 0;
 }
@@ -239,11 +240,16 @@ int ReadBaseline(const std::string& where, ReplicationValues* values, std::strin
     *err = "the baseline " + where + ": " + *err;
     return 1;
   }
-  if (!FileExists(folder + "/kivo-run.json")) {
+  RunRecordData last;
+  std::string why;
+  const RecordedRun recorded = LastRunOf(folder + "/kivo-run.json", &last, &why);
+  if (recorded == RecordedRun::kNone) {
     std::fprintf(stderr,
                  "kivo-data: note: the baseline %s has no kivo-run.json: kivo has not completed a "
                  "run there, so its forecast years hold what the stores held before any run\n",
                  where.c_str());
+  } else if (recorded != RecordedRun::kCompleted) {
+    std::fprintf(stderr, "kivo-data: note: the baseline %s: %s\n", where.c_str(), why.c_str());
   }
   values->baseline.clear();
   for (const ColumnSource& c : columns) {

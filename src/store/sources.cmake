@@ -7,6 +7,9 @@ list(APPEND KIVO_SOURCES
   src/store/group_home.cpp
   src/store/lastdata.cpp
   src/store/mac_fix_bank.cpp
+  src/store/run_record_file.cpp
+  src/store/store_files.cpp
+  src/store/store_lock.cpp
   src/store/vam_file.cpp
   src/store/tseries.cpp
   src/store/vesk_bank.cpp
