@@ -394,12 +394,19 @@ int ReadRunInputs(const ShockRequest& request, std::vector<ShockInput>* inputs, 
   // A store the folder's last run wrote is taken as that run read it.
   std::string when;
   std::vector<std::string> unrecoverable;
-  const std::vector<std::string> solved = SolvedStores(request.runDir, &when, &unrecoverable);
+  std::vector<SolvedStore> solvedStores;
+  if (!SolvedStores(request.runDir, &solvedStores, &when, &unrecoverable, err)) return 1;
+  std::vector<std::string> solved, sources;
   for (const std::string& name : names) {
     ShockInput input{name, {}};
-    const bool fromBackup = std::find(solved.begin(), solved.end(), name) != solved.end();
-    if (!ReadWholeFile(request.runDir + "/" + name + (fromBackup ? ".bak" : ""), &input.bytes, err))
-      return 1;
+    std::string source = name;
+    for (const SolvedStore& s : solvedStores) {
+      if (s.name != name) continue;
+      source = s.source;
+      solved.push_back(s.name);
+      sources.push_back(s.source);
+    }
+    if (!ReadWholeFile(request.runDir + "/" + source, &input.bytes, err)) return 1;
     inputs->push_back(std::move(input));
   }
   auto list = [](const std::vector<std::string>& names) {
@@ -409,7 +416,8 @@ int ReadRunInputs(const ShockRequest& request, std::vector<ShockInput>* inputs, 
   };
   if (!solved.empty())
     *notes += "shock: " + list(solved) + " hold the results of the run of " + when +
-              " (kivo-run.json); every run starts from what that run started from, their .bak\n";
+              " (kivo-run.json); every run starts from what that run started from, " +
+              list(sources) + "\n";
   if (!unrecoverable.empty())
     *notes += "shock: " + list(unrecoverable) + " hold the results of the run of " + when +
               " (kivo-run.json) and no .bak of what that run started from; the runs start from "
