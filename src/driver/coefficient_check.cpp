@@ -35,7 +35,7 @@ size_t NextFilled(const std::vector<std::string>& lines, size_t i) {
 bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDim, &lines)) {
-    report.Error(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
+    report.ErrorRunReports(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
     return false;
   }
   std::vector<TextWord> first = lines.empty() ? std::vector<TextWord>() : SplitWords(lines[0], 1);
@@ -50,9 +50,10 @@ bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
     size_t i = static_cast<size_t>(e) + 1;
     int n = static_cast<int>(i) + 1;
     if (i >= lines.size()) {
-      report.Error(kDim, n, 0,
-                   "missing: the first line announces " + std::to_string(count) +
-                       " equations; give each its type letter and coefficient count (s3, x2)");
+      report.ErrorRunReports(
+          kDim, n, 0,
+          "missing: the first line announces " + std::to_string(count) +
+              " equations; give each its type letter and coefficient count (s3, x2)");
       return false;
     }
     std::string text = lines[i];
@@ -132,7 +133,7 @@ bool ReadEquals(const std::vector<std::string>& lines, size_t i, const char* wha
 void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckReport& report) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDat, &lines)) {
-    report.Error(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
+    report.ErrorRunReports(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
     return;
   }
   size_t i = 0;
@@ -154,9 +155,9 @@ void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckRe
     std::vector<TextWord> coeff =
         i < lines.size() ? SplitWords(lines[i], static_cast<int>(i) + 1) : std::vector<TextWord>();
     if (coeff.empty() || coeff[0].text != "coeff") {
-      report.Error(kDat, i < lines.size() ? static_cast<int>(i) + 1 : heading, 1,
-                   "the line after the heading of " + number + " (" + name +
-                       ") must start with \"coeff\"; the run ends with status 4 here");
+      report.ErrorRunReports(kDat, i < lines.size() ? static_cast<int>(i) + 1 : heading, 1,
+                             "the line after the heading of " + number + " (" + name +
+                                 ") must start with \"coeff\"; the run ends with status 4 here");
       return;
     }
     i = ReadNumbers(lines, i + 1, d.count, last && d.type != 's', "coefficients", heading, report);
@@ -220,19 +221,19 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
   if (file.empty()) return;
   std::vector<std::string> lines;
   if (!ReadTextLines(file, &lines)) {
-    report.Error(config.file, 13, 0,
-                 "the optimisation file " + Quoted(file) +
-                     " does not exist; give its name, or none for no optimisation");
+    report.ErrorRunReports(config.file, 13, 0,
+                           "the optimisation file " + Quoted(file) +
+                               " does not exist; give its name, or none for no optimisation");
     return;
   }
   if (lines.empty() || Blank(lines[0])) {
-    report.Error(file, 1, 0, "the first line names the objective");
+    report.ErrorRunReports(file, 1, 0, "the first line names the objective");
     return;
   }
   const TextWord objective = SplitWords(lines[0], 1)[0];
   const std::string problem =
       inputs.vamOpened ? ObjectiveProblem(inputs, objective.text) : std::string();
-  if (!problem.empty()) report.Error(file, 1, objective.column, problem);
+  if (!problem.empty()) report.ErrorRunReports(file, 1, objective.column, problem);
   std::vector<TextWord> second =
       lines.size() > 1 ? SplitWords(lines[1], 2) : std::vector<TextWord>();
   long capacity = 0;
@@ -258,8 +259,8 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
       }
     }
     if (count < 0) {
-      report.Error(file, nameLine, name.column,
-                   Quoted(name.text) + " is not the name of an equation of heart.dat");
+      report.ErrorRunReports(file, nameLine, name.column,
+                             Quoted(name.text) + " is not the name of an equation of heart.dat");
       return;
     }
     ++i;
@@ -279,8 +280,9 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
     i = cursor.line() + 1;
   }
   if (steps >= capacity) {
-    report.Error(file, 2, second[0].column,
-                 "MaxParameters " + std::to_string(capacity) + " must be larger than the " +
-                     std::to_string(steps) + " non-zero steps");
+    report.ErrorRunReports(file, 2, second[0].column,
+                           "MaxParameters " + std::to_string(capacity) +
+                               " must be larger than the " + std::to_string(steps) +
+                               " non-zero steps");
   }
 }

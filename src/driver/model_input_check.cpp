@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include "base/strict_text.h"
@@ -21,7 +22,8 @@ int Sectors(const CheckInputs& inputs) {
 bool ReadInput(const char* file, const char* what, CheckReport& report,
                std::vector<std::string>* lines) {
   if (ReadTextLines(file, lines)) return true;
-  report.Error(file, 0, 0, std::string("does not exist; the run reads ") + what + " from it");
+  report.ErrorRunReports(file, 0, 0,
+                         std::string("does not exist; the run reads ") + what + " from it");
   return false;
 }
 
@@ -44,9 +46,9 @@ bool SectorNumbers(const char* file, const char* what, bool integers, const Chec
   int got = static_cast<int>(words->numbers.size());
   if (!words->bad.empty()) return true;  // the count would mislead
   if (got < n) {
-    report.Error(file, 0, 0,
-                 "holds " + std::to_string(got) + " numbers; the model has " + std::to_string(n) +
-                     " sectors and reads one for each");
+    report.ErrorRunReports(file, 0, 0,
+                           "holds " + std::to_string(got) + " numbers; the model has " +
+                               std::to_string(n) + " sectors and reads one for each");
   } else if (got > n) {
     const TextWord& extra = words->numbers[n];
     report.Error(file, extra.line, extra.column,
@@ -116,7 +118,7 @@ void CheckEquationFile(const char* file, CheckInputs& inputs, CheckReport& repor
       report.Error(file, labelLine, label[1].column,
                    Quoted(label[1].text) + " is not a sector number");
     } else if (sector < 1 || sector > sectors) {
-      report.Error(
+      report.ErrorRunReports(
           file, labelLine, label[1].column,
           "sector " + label[1].text + " is outside the sectors 1 to " + std::to_string(sectors));
     }
@@ -200,14 +202,15 @@ void CheckSectorTitles(CheckInputs& inputs, CheckReport& report) {
     const std::string& line = lines[i];
     char code = kOutfixColumn < line.size() ? line[kOutfixColumn] : ' ';
     if (code == 'e' || code == 'd' || code == 'i') continue;
-    report.Error(file, i + 1, static_cast<int>(kOutfixColumn) + 1,
-                 "outfix code " + Quoted(std::string(1, code)) +
-                     " in the 18th character; write e (solved), d or i (held)");
+    report.ErrorRunReports(file, i + 1, static_cast<int>(kOutfixColumn) + 1,
+                           "outfix code " + Quoted(std::string(1, code)) +
+                               " in the 18th character; write e (solved), d or i (held)");
   }
   if (inputs.sectors > 0 && n < inputs.sectors) {
-    report.Error(file, 0, 0,
-                 "has " + std::to_string(n) + " lines; the VAM file has " +
-                     std::to_string(inputs.sectors) + " sectors and each needs one");
+    report.Warning(file, 0, 0,
+                   "has " + std::to_string(n) + " lines; the VAM file has " +
+                       std::to_string(inputs.sectors) + " sectors, and those without a line are " +
+                       "solved by the model (e)");
   } else if (inputs.sectors > 0 && n > inputs.sectors) {
     report.Warning(file, inputs.sectors + 1, 0,
                    "the lines after sector " + std::to_string(inputs.sectors) +
@@ -226,8 +229,9 @@ void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
     long s = 0;
     StrictInteger(w.text, &s);
     if (s < 1 || s > n) {
-      report.Error(file, w.line, w.column,
-                   "sector " + w.text + " is outside the sectors 1 to " + std::to_string(n));
+      report.ErrorRunReports(
+          file, w.line, w.column,
+          "sector " + w.text + " is outside the sectors 1 to " + std::to_string(n));
       continue;
     }
     if (seen[s]++ > 0) {
@@ -236,8 +240,17 @@ void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
     }
   }
   if (words.numbers.size() != static_cast<size_t>(n)) return;
+  // The solver refuses an order with a sector outside the model, and so names
+  // the slip that left another sector out.
+  const bool outside = std::accumulate(seen.begin(), seen.end(), 0) < n;
   for (int s = 1; s <= n; ++s) {
-    if (seen[s] == 0) report.Error(file, 0, 0, "sector " + std::to_string(s) + " is missing");
+    if (seen[s] != 0) continue;
+    const std::string text = "sector " + std::to_string(s) + " is missing";
+    if (outside) {
+      report.ErrorRunReports(file, 0, 0, text);
+    } else {
+      report.Error(file, 0, 0, text);
+    }
   }
 }
 
@@ -280,10 +293,10 @@ void CheckLastData(CheckInputs& inputs, CheckReport& report) {
     bool declared = false;
     for (const std::string& v : names) declared = declared || v == name.text;
     if (!declared) {
-      report.Error(file, n, name.column,
-                   Quoted(name.text) +
-                       " is not a variable of the model; the run says \"Cannot set Last "
-                       "Date\" and waits for a key: correct the name or remove the line");
+      report.ErrorRunReports(file, n, name.column,
+                             Quoted(name.text) +
+                                 " is not a variable of the model; the run says \"Cannot set Last "
+                                 "Date\" and waits for a key: correct the name or remove the line");
     }
     long year = 0;
     if (words.size() < 2) {
@@ -312,16 +325,22 @@ void CheckEquationFiles(CheckInputs& inputs, CheckReport& report) {
 void CheckForecastYear(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
   if (!config.yearsValid || config.useData != 'y') return;
-  // The equations start in the forecast year from the data of pce, im and out.
-  for (const char* v : {"pce", "im", "out"}) {
+  // The equations start in the forecast year from the data of their targets,
+  // pce and im; out is solved in every year.
+  for (const char* v : {"pce", "im"}) {
     auto it = inputs.lastData.find(v);
-    if (it == inputs.lastData.end() || config.forecastYear <= it->second.year) continue;
+    // The year after the last data year is the first the equations can fill.
+    if (it == inputs.lastData.end() || config.forecastYear <= it->second.year + 1) continue;
+    const int gapFrom = it->second.year + 1, gapTo = config.forecastYear - 1;
+    const std::string gap = gapFrom == gapTo ? "the year " + std::to_string(gapFrom) + " has"
+                                             : "the years " + std::to_string(gapFrom) + " to " +
+                                                   std::to_string(gapTo) + " have";
     report.Error(config.file, 4, 0,
                  "Forecast year " + std::to_string(config.forecastYear) +
                      " is after the last data year " + std::to_string(it->second.year) + " of " +
-                     v + " (lastdata:" + std::to_string(it->second.line) +
-                     "); the years between have no data: make the forecast year " +
-                     std::to_string(it->second.year) + " or earlier");
+                     v + " (lastdata:" + std::to_string(it->second.line) + "); " + gap +
+                     " neither data nor equations: make the forecast year " +
+                     std::to_string(gapFrom) + " or earlier");
     return;
   }
   int latest = 0;
