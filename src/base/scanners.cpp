@@ -35,9 +35,26 @@ bool AtWordStart(const char* line, int p) {
 }
 
 // Scans one number from `position`. On success `text` holds its characters,
-// ready for conversion, `exponent` tells whether it has an exponent.
+// ready for conversion, `exponent` tells whether it has an exponent. With a
+// `trace` nothing is printed: the trace notes the warnings and where the
+// number starts.
 int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string& text,
-               bool& exponent) {
+               bool& exponent, ScanTrace* trace = nullptr) {
+  auto unsignedExponent = [&] {
+    if (trace == nullptr) {
+      std::printf("Warning: values in scientific notation should be signed.\n");
+    } else if (trace->warning == ScanWarning::kNone) {
+      trace->warning = ScanWarning::kUnsignedExponent;
+    }
+  };
+  auto skipping = [&](const char* what) {
+    if (trace != nullptr) {
+      trace->warning = ScanWarning::kSkipped;
+      return;
+    }
+    std::printf(what, line);
+    std::printf(real ? "Skipping to next float\n" : "Skipping to next integer\n");
+  };
   int p = position < 0 ? 0 : position;
   for (;;) {
     text.clear();
@@ -55,6 +72,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
       }
       char c = line[p];
       char c1 = Ahead(line, p, 1);
+      if (trace != nullptr) trace->start = p;
       if (IsDigit(c)) break;
       if (real && c == '.' && IsDigit(c1)) {
         text += '.';
@@ -83,7 +101,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
           break;
         }
         if (IsDigit(c1)) {
-          std::printf("Warning: values in scientific notation should be signed.\n");
+          unsignedExponent();
           text += "e+";
           exponent = true;
           p += 1;
@@ -102,8 +120,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
         ++p;
       } else if (real && c == '.') {
         if (point) {
-          std::printf("\nWarning: found 2 decimal points in %s\n", line);
-          std::printf("Skipping to next float\n");
+          skipping("\nWarning: found 2 decimal points in %s\n");
           p += 1;
           rescan = true;
           break;
@@ -113,8 +130,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
         ++p;
       } else if (c == 'e') {
         if (exponent) {
-          std::printf("\nWarning: found 2 e's in %s\n", line);
-          std::printf(real ? "Skipping to next float\n" : "Skipping to next integer\n");
+          skipping("\nWarning: found 2 e's in %s\n");
           rescan = true;
           break;
         }
@@ -124,7 +140,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
           exponent = true;
           p += 2;
         } else if (IsDigit(c1)) {
-          std::printf("Warning: values in scientific notation should be signed.\n");
+          unsignedExponent();
           text += "e+";
           exponent = true;
           p += 1;
@@ -138,6 +154,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
     if (rescan) continue;
     if (text[0] == 'e') text.insert(text.begin(), '1');
     position = static_cast<int16_t>(p);
+    if (trace != nullptr) trace->end = p;
     return 1;
   }
 }
@@ -163,6 +180,28 @@ int NextFloat(float& dest, FILE* file, char* line, int16_t& position) {
   bool exponent = false;
   if (ScanNumber(true, file, line, position, text, exponent) < 0) return -1;
   dest = ToFloat(std::strtod(text.c_str(), nullptr));
+  return 1;
+}
+
+int TraceNumber(bool real, const std::string& line, int position, ScanTrace* trace) {
+  *trace = ScanTrace();
+  // The scan reads no further line and writes nothing into the buffer.
+  std::string buffer = line.substr(0, kScanLineSize - 1);
+  int16_t pos = static_cast<int16_t>(position);
+  std::string text;
+  bool exponent = false;
+  if (position >= static_cast<int>(buffer.size()) ||
+      ScanNumber(real, nullptr, buffer.data(), pos, text, exponent, trace) < 0) {
+    return -1;
+  }
+  trace->text = text;
+  if (real) {
+    trace->value = ToFloat(std::strtod(text.c_str(), nullptr));
+  } else if (exponent) {
+    trace->value = ToShort(std::trunc(std::strtod(text.c_str(), nullptr)));
+  } else {
+    trace->value = ToShort(static_cast<double>(std::strtoll(text.c_str(), nullptr, 10)));
+  }
   return 1;
 }
 

@@ -132,3 +132,89 @@ void WordCursor::Load() {
                                   : std::vector<TextWord>();
   index_ = 0;
 }
+
+namespace {
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool Letter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool Digit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
+
+std::string MisreadWord(const std::string& line, int start, int end, bool real, int* wordStart) {
+  const int n = static_cast<int>(line.size());
+  auto at = [&](int k) { return k >= 0 && k < n ? line[k] : ' '; };
+  // A letter, a point or a comma between digits glued to the number: "0.0O23",
+  // "15,4001", "2O35", "x5", and for whole numbers "3.7".
+  auto gluing = [&](int k, int beyond) {
+    const char c = at(k);
+    if (Letter(c) || Digit(c)) return true;
+    if (c == ',' || (c == '.' && !real)) return Digit(at(beyond));
+    if (c == '.') return true;
+    return false;
+  };
+  const bool before = gluing(start - 1, start - 2);
+  const bool after = gluing(end, end + 1);
+  if (!before && !after) return "";
+  int ws = start, we = end;
+  while (ws > 0 && !Blank(line[ws - 1])) --ws;
+  while (we < n && !Blank(line[we])) ++we;
+  *wordStart = ws;
+  // The numbers the scanner reads from the word.
+  std::string word = line.substr(ws, we - ws);
+  std::string numbers;
+  ScanTrace t;
+  int count = 0;
+  for (int p = 0; TraceNumber(real, word, p, &t) > 0; p = t.end) {
+    numbers += (count++ > 0 ? " and " : "") + t.text;
+    if (t.end <= p) break;
+  }
+  return "\"" + word + "\" is read as " + numbers;
+}
+
+NumberCursor::NumberCursor(const std::vector<std::string>& lines, size_t line, size_t column,
+                           bool real)
+    : lines_(&lines), line_(line), position_(column), real_(real) {}
+
+bool NumberCursor::Next(ScannedNumber* number) {
+  ScanTrace t;
+  while (line_ < lines_->size()) {
+    const std::string& text = (*lines_)[line_];
+    if (TraceNumber(real_, text, static_cast<int>(position_), &t) > 0) {
+      position_ = static_cast<size_t>(t.end);
+      *number = ScannedNumber();
+      number->value = t.value;
+      number->line = static_cast<int>(line_) + 1;
+      number->column = t.start + 1;
+      number->warning = t.warning;
+      int ws = t.start;
+      number->misread = MisreadWord(text, t.start, t.end, real_, &ws);
+      if (!number->misread.empty()) {
+        if (misreadLine_ == static_cast<int>(line_) && misreadStart_ == ws) {
+          number->misread.clear();
+        } else {
+          misreadLine_ = static_cast<int>(line_);
+          misreadStart_ = ws;
+          number->column = ws + 1;
+        }
+      }
+      int we = t.start;
+      while (ws > 0 && !Blank(text[ws - 1])) --ws;
+      while (we < static_cast<int>(text.size()) && !Blank(text[we])) ++we;
+      number->word = text.substr(ws, we - ws);
+      return true;
+    }
+    if (line_ + 1 >= lines_->size()) return false;
+    ++line_;
+    position_ = 0;
+  }
+  return false;
+}

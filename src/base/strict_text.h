@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/scanners.h"
+
 struct TextWord {
   std::string text;
   int line = 0;    // from 1
@@ -58,3 +60,42 @@ class WordCursor {
   std::vector<TextWord> words_;
   size_t index_ = 0;
 };
+
+// A number as the tolerant scanners read it from a text, for the input check.
+struct ScannedNumber {
+  double value = 0;
+  int line = 0;      // from 1
+  int column = 0;    // from 1, where the scanner's number starts
+  std::string word;  // the blank-separated word it was read from
+  ScanWarning warning = ScanWarning::kNone;
+  // Not empty when the word holds letters, points or commas glued to the
+  // number, so that the scanner reads something else than is written: what it
+  // reads ("\"15,4001\" is read as 15 and 4001"). Set on the word's first
+  // number only.
+  std::string misread;
+};
+
+// Reads numbers across lines from line index `line`, column index `column`
+// on, as NextInteger (`real` false) or NextFloat do: words without a number
+// are skipped, as the scanners skip them.
+class NumberCursor {
+ public:
+  NumberCursor(const std::vector<std::string>& lines, size_t line, size_t column, bool real);
+  // The next number, false at the end of the file.
+  bool Next(ScannedNumber* number);
+  // Index of the line the last number came from, and the position after it.
+  size_t line() const { return line_; }
+  size_t position() const { return position_; }
+
+ private:
+  const std::vector<std::string>* lines_;
+  size_t line_;
+  size_t position_;
+  bool real_;
+  int misreadLine_ = -1;  // the word last reported, so that it is reported once
+  int misreadStart_ = -1;
+};
+
+// What the scanner reads from the word around line[start..end) when that is
+// not what the word says, else "".
+std::string MisreadWord(const std::string& line, int start, int end, bool real, int* wordStart);

@@ -1,11 +1,13 @@
 #include "driver/model_input_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <vector>
 
 #include "base/strict_text.h"
+#include "model/equation.h"
 #include "model/model_run.h"
 
 namespace {
@@ -58,130 +60,179 @@ bool SectorNumbers(const char* file, const char* what, bool integers, const Chec
   return true;
 }
 
-void ReportExtraWords(const char* file, const std::vector<TextWord>& rest, const std::string& why,
-                      CheckReport& report) {
-  if (rest.empty()) return;
-  report.Error(file, rest[0].line, rest[0].column, Quoted(rest[0].text) + " is more than " + why);
+// The words of `line` from character index `from` on that the scanners would
+// read a number from: what a list leaves unread when they start it.
+void ReportUnreadNumbers(const char* file, const std::vector<std::string>& lines, size_t line,
+                         size_t from, const std::string& what, CheckReport& report) {
+  if (line >= lines.size()) return;
+  const std::string& text = lines[line];
+  std::vector<TextWord> rest = SplitWords(from < text.size() ? text.substr(from) : std::string(),
+                                          static_cast<int>(line) + 1);
+  for (const TextWord& w : rest) {
+    if (!LooksNumeric(w.text)) continue;
+    report.Error(file, w.line, w.column + static_cast<int>(from),
+                 Quoted(w.text) + " is more than " + what + "; the run does not read it");
+    return;
+  }
 }
 
-// One equation file. `target` names the vector its equations compute.
+// The next number of an equation file, reporting a word the scanner misreads.
+// False at the end of the file.
+bool NextNumber(const char* file, NumberCursor& cursor, CheckReport& report, ScannedNumber* n) {
+  if (!cursor.Next(n)) return false;
+  if (!n->misread.empty()) {
+    report.Error(file, n->line, n->column,
+                 n->misread +
+                     ": a letter, point or comma inside a number ends it; write the "
+                     "number alone");
+  } else if (n->warning == ScanWarning::kSkipped) {
+    report.ErrorRunReports(file, n->line, n->column,
+                           Quoted(n->word) +
+                               " has a second point or exponent; the run warns and "
+                               "reads the number after it");
+  } else if (n->warning == ScanWarning::kUnsignedExponent) {
+    report.Warning(file, n->line, n->column,
+                   Quoted(n->word) + " is read with a warning; give the exponent its sign (1e+5)");
+  }
+  return true;
+}
+
+// One equation file, read as the run's scanners read it: labels and words
+// around the numbers are skipped, and the numbers of a list may run on over
+// several lines.
 void CheckEquationFile(const char* file, CheckInputs& inputs, CheckReport& report) {
   std::vector<std::string> lines;
   if (!ReadInput(file, "the equations", report, &lines)) return;
-  if (lines.empty()) {
-    report.Error(file, 1, 0,
-                 "is empty; the first line gives the number of equations, of "
-                 "coefficient columns and the first year");
-    return;
-  }
-  std::vector<TextWord> header = SplitWords(lines[0], 1);
-  long values[3] = {0, 0, 0};
+  NumberCursor cursor(lines, 0, 0, false);
+  ScannedNumber header[3];
   const char* names[3] = {"number of equations", "number of coefficient columns", "first year"};
   for (int i = 0; i < 3; ++i) {
-    if (i >= static_cast<int>(header.size())) {
-      report.Error(file, 1, 0, std::string("the ") + names[i] + " is missing");
-      return;
-    }
-    if (!StrictInteger(header[i].text, &values[i]) || values[i] < 0) {
-      report.Error(file, 1, header[i].column,
-                   Quoted(header[i].text) + " is not a whole number (the " + names[i] + ")");
+    if (!NextNumber(file, cursor, report, &header[i])) {
+      report.Error(file, 1, 0,
+                   std::string("holds no equation: the file ends before the ") + names[i] +
+                       ", and the run computes no value from it; the first line gives the "
+                       "number of equations, of coefficient columns and the first year (0 0 0 "
+                       "for none), and the equations follow");
       return;
     }
   }
-  ReportExtraWords(
-      file, std::vector<TextWord>(header.begin() + std::min<long>(3, header.size()), header.end()),
-      "the header's three numbers", report);
-  const long capacity = values[0];
-  const long columns = values[1];
+  const long capacity = std::max(0L, static_cast<long>(header[0].value));
+  const long columns = std::max(0L, static_cast<long>(header[1].value));
+  const int year = static_cast<int>(header[2].value);
+  // "0 0 0" is a file of no equations, as meant.
+  if (capacity > 0 && header[2].misread.empty() && (year < 1000 || year > 9999)) {
+    report.Error(file, header[2].line, header[2].column,
+                 std::to_string(year) + " is not a year (the first year of the equations)");
+  }
+  long fileBytes = 0;
+  for (const std::string& l : lines) fileBytes += static_cast<long>(l.size()) + 1;
+  if (!Equation::HeaderFits(capacity, columns, fileBytes)) {
+    report.ErrorRunReports(file, header[0].line, header[0].column,
+                           "the header announces " + std::to_string(capacity) + " equations of " +
+                               std::to_string(columns) +
+                               " coefficient columns, far more than the file holds; the run "
+                               "refuses it: write the numbers the file holds");
+    return;
+  }
   const int sectors = Sectors(inputs);
 
   long count = 0;
-  size_t i = 1;
+  size_t i = cursor.line() + 1;
   while (i < lines.size() && !lines[i].empty()) {
     const int labelLine = static_cast<int>(i) + 1;
     ++count;
     if (count > capacity) {
-      report.Error(file, labelLine, 0,
-                   "equation " + std::to_string(count) + " is more than the " +
-                       std::to_string(capacity) + " the header announces; raise the count");
+      report.ErrorRunReports(file, labelLine, 0,
+                             "equation " + std::to_string(count) + " is more than the " +
+                                 std::to_string(capacity) +
+                                 " the header announces; the run stops here: raise the count");
+      return;
     }
-    std::vector<TextWord> label = SplitWords(lines[i], labelLine);
-    long sector = 0, k = 0;
-    bool labelOk = label.size() >= 4;
-    if (!labelOk) {
+    // The label runs to the first blank; the sector, the type letter and the
+    // number of coefficients follow.
+    const std::string& label = lines[i];
+    const size_t blank = label.find(' ');
+    cursor = NumberCursor(lines, i, blank == std::string::npos ? 0 : blank, false);
+    ScannedNumber sector, k;
+    if (!NextNumber(file, cursor, report, &sector)) {
       report.Error(file, labelLine, 0,
                    "an equation starts with a label, its sector, its type L and its number of "
-                   "coefficients");
+                   "coefficients; the file ends first");
       return;
     }
-    if (!StrictInteger(label[1].text, &sector)) {
-      report.Error(file, labelLine, label[1].column,
-                   Quoted(label[1].text) + " is not a sector number");
-    } else if (sector < 1 || sector > sectors) {
-      report.ErrorRunReports(
-          file, labelLine, label[1].column,
-          "sector " + label[1].text + " is outside the sectors 1 to " + std::to_string(sectors));
+    if (sector.misread.empty() && (sector.value < 1 || sector.value > sectors)) {
+      report.ErrorRunReports(file, sector.line, sector.column,
+                             "sector " + std::to_string(static_cast<int>(sector.value)) +
+                                 " is outside the sectors 1 to " + std::to_string(sectors));
     }
-    if (label[2].text != "L") {
-      report.Error(file, labelLine, label[2].column,
-                   "equation type " + Quoted(label[2].text) + " is unknown; the only type is L");
+    const std::string& at = lines[cursor.line()];
+    size_t p = cursor.position();
+    while (p < at.size() && (at[p] == ' ' || at[p] == '\t')) ++p;
+    const char type = p < at.size() ? at[p] : ' ';
+    if (type != 'L') {
+      report.ErrorRunReports(file, static_cast<int>(cursor.line()) + 1, static_cast<int>(p) + 1,
+                             "equation type " + Quoted(std::string(1, type)) +
+                                 " is unknown; the only type is L, and the run stops at it "
+                                 "every year");
     }
-    if (!StrictInteger(label[3].text, &k) || k < 0) {
-      report.Error(file, labelLine, label[3].column,
-                   Quoted(label[3].text) + " is not a number of coefficients");
+    cursor = NumberCursor(lines, cursor.line(), p < at.size() ? p + 1 : p, false);
+    if (!NextNumber(file, cursor, report, &k)) {
+      report.Error(file, labelLine, 0, "the file ends before the number of coefficients");
       return;
     }
-    if (k > columns) {
-      report.Error(file, labelLine, label[3].column,
-                   std::to_string(k) + " coefficients are more than the " +
-                       std::to_string(columns) + " columns of the header");
+    const long coefficients = std::max(0L, static_cast<long>(k.value));
+    if (coefficients > columns) {
+      report.ErrorRunReports(file, k.line, k.column,
+                             std::to_string(coefficients) + " coefficients are more than the " +
+                                 std::to_string(columns) +
+                                 " columns of the header; the run stops here");
+      return;
     }
-    ReportExtraWords(file, std::vector<TextWord>(label.begin() + 4, label.end()),
-                     "the label line's four fields", report);
-
     // The columns start on the next line, the values on the line after the last column.
-    WordCursor cursor(lines, i + 1);
-    TextWord w;
-    for (long c = 0; c < k; ++c) {
-      if (!cursor.Next(&w)) {
-        report.Error(file, labelLine, 0,
-                     "the file ends before the equation's " + std::to_string(k) + " columns");
-        return;
-      }
-      long column = 0;
-      if (!StrictInteger(w.text, &column)) {
-        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a column number");
-      } else if (column < 1 || column > columns) {
-        report.Error(file, w.line, w.column,
-                     "column " + w.text + " is outside the coefficient columns 1 to " +
-                         std::to_string(columns));
-      }
-    }
-    ReportExtraWords(file, cursor.Rest(), "the equation's " + std::to_string(k) + " columns",
-                     report);
-    cursor = WordCursor(lines, cursor.line() + 1);
-    for (long c = 0; c <= k; ++c) {
-      if (!cursor.Next(&w)) {
+    cursor = NumberCursor(lines, cursor.line() + 1, 0, false);
+    ScannedNumber w;
+    // After a misread number the count of what follows misleads.
+    const int errorsBefore = report.errors();
+    for (long c = 0; c < coefficients; ++c) {
+      if (!NextNumber(file, cursor, report, &w)) {
         report.Error(
             file, labelLine, 0,
-            "the file ends before the equation's rho and " + std::to_string(k) + " coefficients");
+            "the file ends before the equation's " + std::to_string(coefficients) + " columns");
         return;
       }
-      double value;
-      if (!StrictReal(w.text, &value)) {
-        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a number");
+      if (w.misread.empty() && (w.value < 1 || w.value > columns)) {
+        report.ErrorRunReports(file, w.line, w.column,
+                               "column " + std::to_string(static_cast<int>(w.value)) +
+                                   " is outside the coefficient columns 1 to " +
+                                   std::to_string(columns));
       }
     }
-    ReportExtraWords(file, cursor.Rest(), "rho and the " + std::to_string(k) + " coefficients",
-                     report);
+    const size_t columnLine = cursor.line();
+    if (coefficients > 0 && report.errors() == errorsBefore) {
+      ReportUnreadNumbers(file, lines, columnLine, cursor.position(),
+                          "the equation's " + std::to_string(coefficients) + " columns", report);
+    }
+    cursor = NumberCursor(lines, columnLine + 1, 0, true);
+    for (long c = 0; c <= coefficients; ++c) {
+      if (!NextNumber(file, cursor, report, &w)) {
+        report.Error(file, labelLine, 0,
+                     "the file ends before the equation's rho and " + std::to_string(coefficients) +
+                         " coefficients");
+        return;
+      }
+    }
+    if (report.errors() == errorsBefore)
+      ReportUnreadNumbers(file, lines, cursor.line(), cursor.position(),
+                          "rho and the " + std::to_string(coefficients) + " coefficients", report);
     i = cursor.line() + 1;
   }
   if (count < capacity) {
-    report.Error(file, 1, header[0].column,
-                 "the header announces " + std::to_string(capacity) +
-                     " equations, the file holds " + std::to_string(count) +
-                     "; the empty slots stop every year with \"Unknown equation type\": write " +
-                     std::to_string(count));
+    report.ErrorRunReports(
+        file, header[0].line, header[0].column,
+        "the header announces " + std::to_string(capacity) + " equations, the file holds " +
+            std::to_string(count) +
+            "; the empty slots stop every year with \"Unknown equation type\": write " +
+            std::to_string(count));
   }
   for (size_t rest = i + 1; rest < lines.size(); ++rest) {
     if (SplitWords(lines[rest], 0).empty()) continue;

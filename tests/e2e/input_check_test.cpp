@@ -48,7 +48,10 @@ struct Case {
 
 TEST_F(InputCheck, EachSlipIsNamedByFileAndLine) {
   const Case cases[] = {
-      {"pce.eqn", "15.4001", "15.4OO1", "pce.eqn:4:6: \"15.4OO1\" is not a number\n", 1},
+      {"pce.eqn", "15.4001", "15.4OO1",
+       "pce.eqn:4:6: \"15.4OO1\" is read as 15.4 and 1: a letter, point or comma inside a number "
+       "ends it",
+       1},
       {"PCESpread.dat", "0.18", "0,18", "PCESpread.dat:2:8: \"0,18\" is not a number\n", 1},
       {"PCESpread.dat", "0.55", "0.50", "PCESpread.dat: warning: the shares sum to 0.95", 0},
       {"kivo.cfg", "2019", "2021",
