@@ -98,8 +98,9 @@ size_t ReadNumbers(const std::vector<std::string>& lines, size_t i, long n, bool
     if (!StrictReal(w.text, &v))
       report.Error(kDat, w.line, w.column, Quoted(w.text) + " is not a number");
   }
+  // Text after the last number is skipped; another number there is one too many.
   std::vector<TextWord> rest = cursor.Rest();
-  if (!last && !rest.empty()) {
+  if (!last && !rest.empty() && LooksNumeric(rest[0].text)) {
     report.Error(kDat, rest[0].line, rest[0].column,
                  Quoted(rest[0].text) + " is more than the " + std::to_string(n) + " " + what +
                      " of heart.dim; the run skips it");

@@ -91,15 +91,23 @@ bool CheckYear(const std::vector<std::string>& lines, int n, CheckReport& report
   return true;
 }
 
-// A line that must be y or n (only lower case counts).
+// A line that must be y or n: the run reads its first character, and only a
+// lower-case y is yes, so "yes" and "no" are read as meant and "Y" as no.
 void CheckFlag(const std::vector<std::string>& lines, int n, CheckReport& report,
                const CheckedConfig& config) {
   if (!config.present[n - 1]) return;
   std::string v = Trimmed(config.values[n - 1]);
-  if (v == "y" || v == "n") return;
-  std::string hint = v == "Y" || v == "N" ? " (only lower case counts)" : "";
-  report.Error(config.file, n, ValueColumn(lines, n),
-               std::string(kLines[n - 1].setting) + " " + Quoted(v) + " is not y or n" + hint);
+  const char first = v.empty() ? ' ' : v[0];
+  if (first == 'y' || first == 'n') return;
+  const std::string what = std::string(kLines[n - 1].setting) + " " + Quoted(v);
+  if (first == 'N') {
+    report.Warning(config.file, n, ValueColumn(lines, n),
+                   what + " is read as no, as meant; write n (only lower case counts)");
+    return;
+  }
+  const std::string hint = first == 'Y' ? " (only lower case counts: the run reads it as no)"
+                                        : " (the run reads it as no)";
+  report.Error(config.file, n, ValueColumn(lines, n), what + " is not y or n" + hint);
 }
 
 // The unused integer lines: the run converts them, so a word there is a slip.

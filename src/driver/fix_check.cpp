@@ -11,6 +11,7 @@
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
 #include "store/fix_bank.h"
+#include "store/fix_types.h"
 #include "store/group_home.h"
 #include "store/mac_fix_bank.h"
 #include "store/vam_file.h"
@@ -226,6 +227,9 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
       report.Error(fin, 0, 0, what + variable + " is not a vector of " + vam.fileName);
       continue;
     }
+    if (const std::string capital = CapitalFixTypeWarning(f.type, false); !capital.empty()) {
+      report.Warning(fin, 0, 0, what + capital);
+    }
     if (!kFixedVectors.count(variable)) {
       report.Warning(fin, 0, 0,
                      what + "the model applies fixes to pce and im only, so it is never applied");
@@ -314,17 +318,23 @@ void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames&
     }
     std::string s = full.substr(0, colon);
     char type = full[colon + 1];
-    static const std::string kTypes = "cmgioskehfntwr";  // the types the run applies
-    if (kTypes.find(type) == std::string::npos) {
+    if (const std::string capital = CapitalFixTypeWarning(type, true); !capital.empty()) {
+      report.Warning(name + ".ind", 0, 0, what + capital);
+      continue;
+    }
+    if (std::string(kMacroFixTypes).find(type) == std::string::npos) {
       report.Warning(name + ".ind", 0, 0,
-                     what + "type " + std::string(1, type) + " is not a macro fix type (" + kTypes +
-                         "), so the run passes over it");
+                     what + "type " + std::string(1, type) + " is not a macro fix type (" +
+                         kMacroFixTypes + "), so the run passes over it");
       continue;
     }
     if (!series.count(s)) {
       report.Warning(name + ".ind", 0, 0,
                      what + "the macro bank " + config.macroBank + " has no series " + s +
                          ", so the fix is left out");
+    } else if (const std::string idle = IdleMacroFixWarning(s); !idle.empty()) {
+      report.Error(name + ".ind", 0, 0, what + idle);
+      continue;
     }
     const char* text = bank.fixText(k);
     if (TakesText(type) && text == nullptr) {
