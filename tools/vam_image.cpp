@@ -1,6 +1,7 @@
 #include "vam_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -216,6 +217,44 @@ float* VamImage::values(int entry, int year, int line) {
   return const_cast<float*>(static_cast<const VamImage*>(this)->values(entry, year, line));
 }
 
+namespace {
+
+// A matrix given for a year in some rows but not all (a line deleted, say):
+// the rows left out keep their values, 0 in a new VAM file. Said, once per
+// matrix and year.
+void WarnOfPartialMatrices(const std::map<std::tuple<int, int, int>, int>& seen,
+                           std::string_view fileName, const VamImage& image) {
+  std::map<std::pair<int, int>, std::vector<int>> given;  // (entry, year) -> rows
+  std::map<std::pair<int, int>, int> firstLine;
+  for (const auto& [key, line] : seen) {
+    const auto at = std::make_pair(std::get<0>(key), std::get<1>(key));
+    given[at].push_back(std::get<2>(key));
+    if (firstLine.count(at) == 0 || line < firstLine[at]) firstLine[at] = line;
+  }
+  for (const auto& [at, rows] : given) {
+    EntryShape shape;
+    if (!image.shape(at.first, &shape) || !shape.matrix) continue;
+    if (static_cast<int>(rows.size()) >= shape.lines) continue;
+    std::string missing;
+    int listed = 0, left = 0;
+    for (int r = 1; r <= shape.lines; ++r) {
+      if (std::find(rows.begin(), rows.end(), r) != rows.end()) continue;
+      ++left;
+      if (listed < 10) missing += (listed++ == 0 ? "" : ", ") + std::to_string(r);
+    }
+    if (left > listed) missing += " and " + std::to_string(left - listed) + " more";
+    const std::string& name = image.layout.entries[static_cast<size_t>(at.first)].name;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(fileName, firstLine[at], 1,
+                         "the matrix " + name + " has rows for " + std::to_string(at.second) +
+                             " but not row" + (left == 1 ? " " : "s ") + missing +
+                             ", which keep their values (0 in a new VAM file)")
+                     .c_str());
+  }
+}
+
+}  // namespace
+
 bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
                  std::string* err) {
   auto fail = [&](const CsvField& f, std::string_view message) {
@@ -297,6 +336,7 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
     }
   }
   for (const Change& c : changes) *c.at = c.value;
+  WarnOfPartialMatrices(seen, fileName, *image);
   return true;
 }
 

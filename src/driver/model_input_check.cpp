@@ -127,11 +127,11 @@ void CheckEquationFile(const char* file, CheckInputs& inputs, CheckReport& repor
   long fileBytes = 0;
   for (const std::string& l : lines) fileBytes += static_cast<long>(l.size()) + 1;
   if (!Equation::HeaderFits(capacity, columns, fileBytes)) {
-    report.ErrorRunReports(file, header[0].line, header[0].column,
-                           "the header announces " + std::to_string(capacity) + " equations of " +
-                               std::to_string(columns) +
-                               " coefficient columns, far more than the file holds; the run "
-                               "refuses it: write the numbers the file holds");
+    report.Error(file, header[0].line, header[0].column,
+                 "the header announces " + std::to_string(capacity) + " equations of " +
+                     std::to_string(columns) +
+                     " coefficient columns, far more than the file holds; the run "
+                     "refuses it: write the numbers the file holds");
     return;
   }
   const int sectors = Sectors(inputs);

@@ -40,7 +40,7 @@ bool FollowRatioUsable(const std::string& what, int16_t t, const char* text, flo
   const double ratio = static_cast<double>(now) / static_cast<double>(before);
   if (ratio > 1.0e-7) return true;
   CountFailureMessage();
-  ConsolePrintf("Cannot apply follow fix %s in %d.\r\n", what.c_str(), t);
+  ConsolePrintf("Cannot apply follow %s in %d.\r\n", what.c_str(), t);
   ConsolePrintf(" Follow expression %s\n is zero, negative or not a number.\r\n",
                 text != nullptr ? text : "");
   return false;
