@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
   lines->clear();
@@ -139,44 +140,30 @@ bool Blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool Letter(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool Digit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 }  // namespace
 
 std::string MisreadWord(const std::string& line, int start, int end, bool real, int* wordStart) {
   const int n = static_cast<int>(line.size());
-  auto at = [&](int k) { return k >= 0 && k < n ? line[k] : ' '; };
-  // A letter, a point or a comma between digits glued to the number: "0.0O23",
-  // "15,4001", "2O35", "x5", and for whole numbers "3.7".
-  auto gluing = [&](int k, int beyond) {
-    const char c = at(k);
-    if (Letter(c) || Digit(c)) return true;
-    if (c == ',' || (c == '.' && !real)) return Digit(at(beyond));
-    if (c == '.') return true;
-    return false;
-  };
-  const bool before = gluing(start - 1, start - 2);
-  const bool after = gluing(end, end + 1);
-  if (!before && !after) return "";
   int ws = start, we = end;
   while (ws > 0 && !Blank(line[ws - 1])) --ws;
   while (we < n && !Blank(line[we])) ++we;
   *wordStart = ws;
   // The numbers the scanner reads from the word.
-  std::string word = line.substr(ws, we - ws);
+  const std::string word = line.substr(ws, we - ws);
   std::string numbers;
   ScanTrace t;
   int count = 0;
-  for (int p = 0; TraceNumber(real, word, p, &t) > 0; p = t.end) {
+  for (int p = 0; TraceNumber(real, word, p, &t) > 0 && t.end > p; p = t.end)
     numbers += (count++ > 0 ? " and " : "") + t.text;
-    if (t.end <= p) break;
-  }
+  // A label may end in '=' or ':' and brackets or quotes may hold the number,
+  // a comma or semicolon may follow it; anything else glued to it, a letter,
+  // a point, a digit or a byte of another alphabet, makes another number of
+  // it than is written ("0.0O23", "2O35", "x5", "3.7" for a whole number).
+  static const char kBefore[] = "=:([{<\"'$#";
+  static const char kAfter[] = ",;:)]}>\"'";
+  const bool before = start > ws && std::strchr(kBefore, line[start - 1]) == nullptr;
+  const bool after = end < we && std::strchr(kAfter, line[end]) == nullptr;
+  if (count < 2 && !before && !after) return "";
   return "\"" + word + "\" is read as " + numbers;
 }
 
@@ -197,7 +184,8 @@ bool NumberCursor::Next(ScannedNumber* number) {
       number->warning = t.warning;
       int ws = t.start;
       number->misread = MisreadWord(text, t.start, t.end, real_, &ws);
-      if (!number->misread.empty()) {
+      number->glued = !number->misread.empty();
+      if (number->glued) {
         if (misreadLine_ == static_cast<int>(line_) && misreadStart_ == ws) {
           number->misread.clear();
         } else {

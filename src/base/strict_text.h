@@ -73,6 +73,7 @@ struct ScannedNumber {
   // reads ("\"15,4001\" is read as 15 and 4001"). Set on the word's first
   // number only.
   std::string misread;
+  bool glued = false;  // the word is one the scanner misreads (reported or not)
 };
 
 // Reads numbers across lines from line index `line`, column index `column`
