@@ -84,9 +84,13 @@ int GateRun(const std::string& configName, bool lenient) {
       if (fd >= 0) close(fd);
   }
   const int silent = report.silentErrors();
-  // Errors the run reports itself are left to its own messages, which stop,
-  // pause or name the file; the report is shown with the errors it does not.
-  if (silent == 0 && report.errors() > 0) return -1;
+  // A configuration the start-up cannot read, or whose stores it cannot
+  // find, ends with the start-up's own message and hint: the rest of the
+  // report is about files it would not come to. Other problems the run
+  // reports itself are shown as hints.
+  for (const Finding& f : report.findings) {
+    if (silent == 0 && f.runReports && f.file == configName) return -1;
+  }
   if (report.findings.empty()) return -1;
   std::fputs(report.Format().c_str(), stderr);
   if (silent > 0 && !lenient) {

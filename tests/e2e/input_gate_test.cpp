@@ -113,6 +113,12 @@ TEST(InputGate, ASlipTheRunWouldMisreadStopsItBeforeAnyWrite) {
       {"an expression with an unknown function",
        [](const std::string& d) { CompileFixes(d, "pce 3 e 2025 1 \"@foo(1)\"\n"); }, kRefused,
        "fixes.fin: fix 1 (pce 3 e): its expression \"@foo(1)\": @foo is no function", 0},
+      // A problem the run reports itself: it goes on as it does, the check's line a hint.
+      {"an illegal outfix code",
+       [](const std::string& d) {
+         Edit(d, "sectors.ttl", "mining           e", "mining           x");
+       },
+       0, "sectors.ttl:2:18: outfix code \"x\"", 0},
       // Warnings: the run goes on.
       {"a fix type in capitals",
        [](const std::string& d) { CompileFixes(d, "pce 3 M 2025 0.5\n"); }, 0,
