@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,19 +16,19 @@ bool IsSign(char c) {
   return c == '+' || c == '-';
 }
 
-// True when line[p] ends the text: its terminator, its line feed, or the last
-// slot of the buffer.
-bool AtLineEnd(const char* line, int p) {
-  return p >= kScanLineSize - 1 || line[p] == '\0' || line[p] == '\n';
+// True when line[p] ends the text: its terminator, its line feed, or the
+// `limit`, the last slot of the buffer.
+bool AtLineEnd(const char* line, int p, int limit) {
+  return p >= limit || line[p] == '\0' || line[p] == '\n';
 }
 
 // Character at p + k, or '\0' when an earlier character already ended the
 // text, so that look-ahead never passes the terminator.
-char Ahead(const char* line, int p, int k) {
+char Ahead(const char* line, int p, int k, int limit) {
   for (int i = 0; i < k; ++i) {
-    if (AtLineEnd(line, p + i)) return '\0';
+    if (AtLineEnd(line, p + i, limit)) return '\0';
   }
-  return AtLineEnd(line, p + k) ? '\0' : line[p + k];
+  return AtLineEnd(line, p + k, limit) ? '\0' : line[p + k];
 }
 
 bool AtWordStart(const char* line, int p) {
@@ -55,6 +56,8 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
     std::printf(what, line);
     std::printf(real ? "Skipping to next float\n" : "Skipping to next integer\n");
   };
+  // A trace scans the whole line it is given.
+  const int limit = trace != nullptr ? INT_MAX : kScanLineSize - 1;
   int p = position < 0 ? 0 : position;
   for (;;) {
     text.clear();
@@ -62,7 +65,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
     exponent = false;
     // Find the start of a number.
     for (;;) {
-      if (AtLineEnd(line, p)) {
+      if (AtLineEnd(line, p, limit)) {
         if (file == nullptr || std::fgets(line, kScanLineSize, file) == nullptr) {
           position = static_cast<int16_t>(p);
           return -1;
@@ -71,7 +74,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
         continue;
       }
       char c = line[p];
-      char c1 = Ahead(line, p, 1);
+      char c1 = Ahead(line, p, 1, limit);
       if (trace != nullptr) trace->start = p;
       if (IsDigit(c)) break;
       if (real && c == '.' && IsDigit(c1)) {
@@ -85,7 +88,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
         p += 1;
         break;
       }
-      if (real && IsSign(c) && c1 == '.' && IsDigit(Ahead(line, p, 2))) {
+      if (real && IsSign(c) && c1 == '.' && IsDigit(Ahead(line, p, 2, limit))) {
         text += c;
         text += '.';
         point = true;
@@ -93,7 +96,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
         break;
       }
       if (c == 'e' && AtWordStart(line, p)) {
-        if (IsSign(c1) && IsDigit(Ahead(line, p, 2))) {
+        if (IsSign(c1) && IsDigit(Ahead(line, p, 2, limit))) {
           text += 'e';
           text += c1;
           exponent = true;
@@ -112,9 +115,9 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
     }
     // Collect its characters.
     bool rescan = false;
-    while (!AtLineEnd(line, p)) {
+    while (!AtLineEnd(line, p, limit)) {
       char c = line[p];
-      char c1 = Ahead(line, p, 1);
+      char c1 = Ahead(line, p, 1, limit);
       if (IsDigit(c)) {
         text += c;
         ++p;
@@ -134,7 +137,7 @@ int ScanNumber(bool real, FILE* file, char* line, int16_t& position, std::string
           rescan = true;
           break;
         }
-        if (IsSign(c1) && IsDigit(Ahead(line, p, 2))) {
+        if (IsSign(c1) && IsDigit(Ahead(line, p, 2, limit))) {
           text += 'e';
           text += c1;
           exponent = true;
@@ -185,8 +188,10 @@ int NextFloat(float& dest, FILE* file, char* line, int16_t& position) {
 
 int TraceNumber(bool real, const std::string& line, int position, ScanTrace* trace) {
   *trace = ScanTrace();
-  // The scan reads no further line and writes nothing into the buffer.
-  std::string buffer = line.substr(0, kScanLineSize - 1);
+  // The scan reads no further line and writes nothing into the buffer. The
+  // whole line is scanned: the run's readers take a longer line in pieces,
+  // which the caller tells from the positions.
+  std::string buffer = line.substr(0, INT16_MAX - 1);
   int16_t pos = static_cast<int16_t>(position);
   std::string text;
   bool exponent = false;

@@ -182,6 +182,11 @@ bool NumberCursor::Next(ScannedNumber* number) {
       number->line = static_cast<int>(line_) + 1;
       number->column = t.start + 1;
       number->warning = t.warning;
+      constexpr int kPiece = kScanLineSize - 1;
+      if (!splitSeen_ && t.start / kPiece != (t.end - 1) / kPiece) {
+        number->split = true;
+        splitSeen_ = true;
+      }
       int ws = t.start;
       number->misread = MisreadWord(text, t.start, t.end, real_, &ws);
       number->glued = !number->misread.empty();

@@ -74,6 +74,9 @@ struct ScannedNumber {
   // number only.
   std::string misread;
   bool glued = false;  // the word is one the scanner misreads (reported or not)
+  // The number runs across the end of a piece of a line longer than the
+  // readers' 239 characters, so they read it as two. Set on the first only.
+  bool split = false;
 };
 
 // Reads numbers across lines from line index `line`, column index `column`
@@ -95,6 +98,7 @@ class NumberCursor {
   bool real_;
   int misreadLine_ = -1;  // the word last reported, so that it is reported once
   int misreadStart_ = -1;
+  bool splitSeen_ = false;
 };
 
 // What the scanner reads from the word around line[start..end) when that is

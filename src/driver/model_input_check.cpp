@@ -29,32 +29,30 @@ bool ReadInput(const char* file, const char* what, CheckReport& report,
   return false;
 }
 
-void ReportBadWords(const char* file, const std::vector<TextWord>& bad, bool integers,
-                    CheckReport& report) {
-  for (const TextWord& w : bad) {
-    report.Error(file, w.line, w.column,
-                 Quoted(w.text) + (integers ? " is not a whole number" : " is not a number"));
-  }
-}
+bool NextNumber(const char* file, NumberCursor& cursor, CheckReport& report, ScannedNumber* n);
 
-// Reads the number words of a numbers file that must hold one per sector.
+// Reads the numbers of a numbers file that must hold one per sector, as the
+// run's scanners read them from the first line on. False when the file is
+// missing or a misread number makes the count mislead.
 bool SectorNumbers(const char* file, const char* what, bool integers, const CheckInputs& inputs,
-                   CheckReport& report, NumberWords* words) {
+                   CheckReport& report, std::vector<ScannedNumber>* numbers) {
   std::vector<std::string> lines;
   if (!ReadInput(file, what, report, &lines)) return false;
-  *words = CollectNumberWords(lines, integers);
-  ReportBadWords(file, words->bad, integers, report);
+  NumberCursor cursor(lines, 0, 0, !integers);
+  ScannedNumber number;
+  const int errorsBefore = report.errors();
+  while (NextNumber(file, cursor, report, &number)) numbers->push_back(number);
+  if (report.errors() > errorsBefore) return false;
   int n = Sectors(inputs);
-  int got = static_cast<int>(words->numbers.size());
-  if (!words->bad.empty()) return true;  // the count would mislead
+  int got = static_cast<int>(numbers->size());
   if (got < n) {
     report.ErrorRunReports(file, 0, 0,
                            "holds " + std::to_string(got) + " numbers; the model has " +
                                std::to_string(n) + " sectors and reads one for each");
   } else if (got > n) {
-    const TextWord& extra = words->numbers[n];
+    const ScannedNumber& extra = (*numbers)[static_cast<size_t>(n)];
     report.Error(file, extra.line, extra.column,
-                 Quoted(extra.text) + " is number " + std::to_string(n + 1) + "; the model has " +
+                 Quoted(extra.word) + " is number " + std::to_string(n + 1) + "; the model has " +
                      std::to_string(n) + " sectors and reads only " + std::to_string(n));
   }
   return true;
@@ -76,11 +74,22 @@ void ReportUnreadNumbers(const char* file, const std::vector<std::string>& lines
   }
 }
 
-// The next number of an equation file, reporting a word the scanner misreads.
+// The next number of a text the scanners read, reporting a word they misread.
 // False at the end of the file.
 bool NextNumber(const char* file, NumberCursor& cursor, CheckReport& report, ScannedNumber* n) {
   if (!cursor.Next(n)) return false;
-  if (!n->misread.empty()) {
+  if (n->split) {
+    report.Warning(file, n->line, n->column,
+                   "the line is longer than 239 characters: the run reads it in pieces of 239, "
+                   "and " +
+                       Quoted(n->word) +
+                       " across the end of a piece as two numbers; break the line before it");
+  }
+  if (!std::isfinite(n->value)) {
+    report.Error(file, n->line, n->column,
+                 Quoted(n->word) + " is too large for the run's 32-bit numbers: it is read as " +
+                     (n->value > 0 ? "infinity" : "minus infinity"));
+  } else if (!n->misread.empty()) {
     report.Error(file, n->line, n->column,
                  n->misread +
                      ": a letter, point or comma inside a number ends it; write the "
@@ -271,26 +280,25 @@ void CheckSectorTitles(CheckInputs& inputs, CheckReport& report) {
 
 void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
   const char* file = "triang.iv";
-  NumberWords words;
-  if (!SectorNumbers(file, "the solution order", true, inputs, report, &words)) return;
+  std::vector<ScannedNumber> numbers;
+  if (!SectorNumbers(file, "the solution order", true, inputs, report, &numbers)) return;
   int n = Sectors(inputs);
   std::vector<int> seen(static_cast<size_t>(n) + 1, 0);
-  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(n); ++i) {
-    const TextWord& w = words.numbers[i];
-    long s = 0;
-    StrictInteger(w.text, &s);
+  for (size_t i = 0; i < numbers.size() && i < static_cast<size_t>(n); ++i) {
+    const ScannedNumber& w = numbers[i];
+    const long s = static_cast<long>(w.value);
+    const std::string sector = "sector " + std::to_string(s);
     if (s < 1 || s > n) {
-      report.ErrorRunReports(
-          file, w.line, w.column,
-          "sector " + w.text + " is outside the sectors 1 to " + std::to_string(n));
+      report.ErrorRunReports(file, w.line, w.column,
+                             sector + " is outside the sectors 1 to " + std::to_string(n));
       continue;
     }
     if (seen[s]++ > 0) {
       report.Error(file, w.line, w.column,
-                   "sector " + w.text + " comes twice; the order names each sector once");
+                   sector + " comes twice; the order names each sector once");
     }
   }
-  if (words.numbers.size() != static_cast<size_t>(n)) return;
+  if (numbers.size() != static_cast<size_t>(n)) return;
   // The solver refuses an order with a sector outside the model, and so names
   // the slip that left another sector out.
   const bool outside = std::accumulate(seen.begin(), seen.end(), 0) < n;
@@ -307,15 +315,11 @@ void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
 
 void CheckConsumptionSpread(CheckInputs& inputs, CheckReport& report) {
   const char* file = "PCESpread.dat";
-  NumberWords words;
-  if (!SectorNumbers(file, "the consumption spread", false, inputs, report, &words)) return;
-  if (!words.bad.empty()) return;
+  std::vector<ScannedNumber> numbers;
+  if (!SectorNumbers(file, "the consumption spread", false, inputs, report, &numbers)) return;
   double sum = 0;
-  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(Sectors(inputs)); ++i) {
-    double v = 0;
-    StrictReal(words.numbers[i].text, &v);
-    sum += v;
-  }
+  for (size_t i = 0; i < numbers.size() && i < static_cast<size_t>(Sectors(inputs)); ++i)
+    sum += numbers[i].value;
   if (std::fabs(sum - 1.0) > 1e-4) {
     char text[160];
     std::snprintf(text, sizeof text,

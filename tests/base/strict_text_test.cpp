@@ -104,3 +104,19 @@ TEST(NumberCursor, RunsOnOverLinesAndNotesTheScannersWarnings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumberCursor, NamesANumberAcrossTheEndOfAReadersPiece) {
+  // The readers take a line in pieces of 239 characters: 0.12 and 5000.
+  const std::vector<std::string> lines = {std::string(235, ' ') + "0.125000 7"};
+  NumberCursor cursor(lines, 0, 0, true);
+  ScannedNumber n;
+  ASSERT_TRUE(cursor.Next(&n));
+  EXPECT_FLOAT_EQ(n.value, 0.125f);
+  EXPECT_TRUE(n.split);
+  ASSERT_TRUE(cursor.Next(&n));
+  EXPECT_FALSE(n.split);
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ TEST(InputGate, ASlipTheRunWouldMisreadStopsItBeforeAnyWrite) {
        kRefused, "the year 2020 has neither data nor equations", 0},
       {"a comma in the consumption spread",
        [](const std::string& d) { Edit(d, "PCESpread.dat", "0.18", "0,18"); }, kRefused,
-       "PCESpread.dat:2:8: \"0,18\" is not a number", 0},
+       "PCESpread.dat:2:8: \"0,18\" is read as 0 and 18", 0},
       {"an empty import equation file",
        [](const std::string& d) { WriteFile(d, "import.eqn", ""); }, kRefused,
        "import.eqn:1: holds no equation", 0},
