@@ -165,9 +165,9 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
     if (bank.find(s) < 0) missing.push_back(s);
   }
   for (const std::string& s : missing) {
-    report.Error(name + ".ind", 0, 0,
-                 "holds no series " + Quoted(s) +
-                     "; the model reads and writes it (kivo-data bank import adds it)");
+    report.ErrorRunReports(name + ".ind", 0, 0,
+                           "holds no series " + Quoted(s) +
+                               "; the model reads and writes it (kivo-data bank import adds it)");
   }
   int first = bank.getBaseYear();
   int last = first + bank.periods - 1;
