@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "base/names.h"
@@ -32,17 +33,46 @@ size_t NextFilled(const std::vector<std::string>& lines, size_t i) {
   return i;
 }
 
+constexpr size_t kDimensionChars = 19;  // the run reads so much of each line
+
+// A count as the run reads it from `text` (leading blanks, a sign, digits);
+// false when there are no digits. *glued tells that a letter, a point or a
+// comma follows the digits, so that the count read is not the one written.
+bool LeadingCount(const std::string& text, long* value, bool* glued) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t digits = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits || i - start > 10) return false;
+  *value = std::strtol(text.c_str() + start, nullptr, 10);
+  *glued = i < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.' || text[i] == ',');
+  return true;
+}
+
 bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDim, &lines)) {
     report.ErrorRunReports(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
     return false;
   }
-  std::vector<TextWord> first = lines.empty() ? std::vector<TextWord>() : SplitWords(lines[0], 1);
+  // Words after the numbers are not read.
+  const std::string head = lines.empty() ? "" : lines[0].substr(0, kDimensionChars);
   long count = 0;
-  if (first.size() != 1 || !StrictInteger(first[0].text, &count) || count < 1 || count > 32767) {
-    report.Error(kDim, 1, first.empty() ? 0 : first[0].column,
-                 "the first line gives the number of equations, a whole number from 1 on");
+  bool glued = false;
+  if (!LeadingCount(head, &count, &glued) || count < 0 || count > 32767) {
+    report.ErrorRunReports(kDim, 1, 0,
+                           "the first line gives the number of equations, a whole number from 1 "
+                           "on; the run ends with status 4 here");
+    return false;
+  }
+  if (glued || count < 1) {
+    report.Error(kDim, 1, 0,
+                 Quoted(head) + " is read as " + std::to_string(count) +
+                     " equations; the first line gives the number of equations, a whole number "
+                     "from 1 on");
     return false;
   }
   bool ok = true;
@@ -56,14 +86,24 @@ bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
               " equations; give each its type letter and coefficient count (s3, x2)");
       return false;
     }
-    std::string text = lines[i];
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    const std::string text = lines[i].substr(0, kDimensionChars);
     Dimension d;
     long k = 0;
-    if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
-        !StrictInteger(std::string_view(text).substr(1), &k) || k < 0 || k > 32767) {
+    bool gluedCount = false;
+    if (text.empty() || !LeadingCount(text.substr(1), &k, &gluedCount) || k < 0 || k > 32767) {
+      report.ErrorRunReports(kDim, n, 1,
+                             Quoted(text) +
+                                 " is not a type letter followed by a coefficient count (s3, x2); "
+                                 "the run ends with status 4 here");
+      ok = false;
+      continue;
+    }
+    if (gluedCount || !std::isalpha(static_cast<unsigned char>(text[0]))) {
       report.Error(kDim, n, 1,
-                   Quoted(text) + " is not a type letter followed by a coefficient count (s3, x2)");
+                   Quoted(text) + " is read as type " + Quoted(std::string(1, text[0])) + " with " +
+                       std::to_string(k) +
+                       " coefficients; write a type letter followed by a coefficient count (s3, "
+                       "x2)");
       ok = false;
       continue;
     }
