@@ -146,6 +146,8 @@ TEST(InputGate, ASlipTheRunWouldMisreadStopsItBeforeAnyWrite) {
       EXPECT_EQ(ReadFileText(dir + "/hist.vam"), vam);
       EXPECT_EQ(ReadFileText(dir + "/hist.bnk"), bank);
       EXPECT_EQ(FolderNames(dir), names) << "no backup, no run record";
+      EXPECT_EQ(RunIn(dir, {"--fix-log", "fixes.csv"}).status, kRefused);
+      EXPECT_EQ(FolderNames(dir), names) << "no fix log";
 
       KivoResult lenient = RunIn(dir, {"--lenient"});
       EXPECT_EQ(lenient.status, s.lenient) << lenient.out << lenient.err;
