@@ -92,23 +92,6 @@ bool LooksNumeric(std::string_view word) {
   return word[0] == '.' && digit(1);
 }
 
-NumberWords CollectNumberWords(const std::vector<std::string>& lines, bool integers) {
-  NumberWords result;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::vector<TextWord> words = SplitWords(lines[i], static_cast<int>(i) + 1);
-    bool numeric = false;
-    for (const TextWord& w : words) numeric = numeric || LooksNumeric(w.text);
-    if (!numeric) continue;
-    for (TextWord& w : words) {
-      long l;
-      double d;
-      bool ok = integers ? StrictInteger(w.text, &l) : StrictReal(w.text, &d);
-      (ok ? result.numbers : result.bad).push_back(std::move(w));
-    }
-  }
-  return result;
-}
-
 WordCursor::WordCursor(const std::vector<std::string>& lines, size_t line)
     : lines_(&lines), line_(line) {
   Load();

@@ -1,7 +1,7 @@
-// Strict reading of the text inputs, for the input check: a file as numbered
-// lines, a line as words with their columns, and numbers that must be whole
-// words. The run's own readers stay tolerant (scanners.h); these say where a
-// word is that the tolerant readers would misread.
+// Reading of the text inputs for the input check: a file as numbered lines, a
+// line as words with their columns, numbers that must be whole words, and the
+// numbers of a free-format text as the run's tolerant scanners (scanners.h)
+// read them, with the words they would misread.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +31,6 @@ bool StrictReal(std::string_view word, double* value);
 // Whether the word starts as a number does (a digit, or a sign or point and a
 // digit): a word the tolerant scanners would read a number from.
 bool LooksNumeric(std::string_view word);
-
-// The number words of a free-format numbers file (a solution order, a
-// consumption spread): lines without a numeric word are titles and skipped;
-// in the other lines every word must be a number.
-struct NumberWords {
-  std::vector<TextWord> numbers;
-  std::vector<TextWord> bad;  // words of number lines that are not numbers
-};
-NumberWords CollectNumberWords(const std::vector<std::string>& lines, bool integers);
 
 // Reads words across lines from line index `line` on: the free-format lists of
 // the equation and coefficient files may run on over further lines.
