@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/scanners.h"
+#include "base/strict_text.h"
 #include "driver/input_check.h"
 
 namespace {
@@ -20,6 +24,61 @@ void Setup() {
   std::freopen("/dev/null", "w", stdout);
   char tmpl[] = "/tmp/fuzz_input_check_XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+}
+
+// The check reads each line's numbers as the run's scanners do, and a word it
+// lets pass holds one number only.
+void CheckScannedAsTheScanners(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const std::string& line : lines) {
+    if (line.size() >= kScanLineSize - 1 || line.find('\0') != std::string::npos) continue;
+    for (bool real : {false, true}) {
+      char buffer[kScanLineSize] = {};
+      std::memcpy(buffer, line.data(), line.size());
+      int16_t pos = 0;
+      std::vector<std::string> one = {line};
+      NumberCursor cursor(one, 0, 0, real);
+      ScannedNumber n;
+      int lastWordLine = -1, lastWordEnd = -1;
+      for (;;) {
+        double want = 0;
+        int got = 0;
+        if (real) {
+          float v = 0;
+          got = NextFloat(v, nullptr, buffer, pos);
+          want = v;
+        } else {
+          int16_t v = 0;
+          got = NextInteger(v, nullptr, buffer, pos);
+          want = v;
+        }
+        const bool traced = cursor.Next(&n);
+        if ((got > 0) != traced) std::abort();
+        if (!traced) break;
+        if (!(n.value == want || (n.value != n.value && want != want))) std::abort();
+        // A clean word holds one number: the next number starts in another word.
+        const int start = n.column - 1;
+        if (!n.glued && lastWordLine == n.line && start < lastWordEnd) std::abort();
+        int wordEnd = start;
+        while (wordEnd < static_cast<int>(line.size()) && line[wordEnd] != ' ' &&
+               line[wordEnd] != '\t')
+          ++wordEnd;
+        if (!n.glued) {
+          lastWordLine = n.line;
+          lastWordEnd = wordEnd;
+        } else {
+          lastWordLine = -1;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -41,6 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = end + 1;
   }
   CheckReport report = CheckAllInputs("kivo.cfg");
+  {
+    // pce.eqn's text is the sixth part.
+    size_t from = 0;
+    for (int k = 0; k < 5 && from != std::string::npos; ++k) {
+      from = input.find('\0', from);
+      if (from != std::string::npos) ++from;
+    }
+    if (from != std::string::npos && from <= input.size()) {
+      size_t end = input.find('\0', from);
+      CheckScannedAsTheScanners(input.substr(from, end == std::string::npos ? end : end - from));
+    }
+  }
   // Every finding names a file.
   for (const Finding& f : report.findings) {
     if (f.file.empty()) std::abort();

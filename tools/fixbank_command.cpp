@@ -12,6 +12,7 @@
 #include "fix_text.h"
 #include "groups_writer.h"
 #include "store/fix_bank.h"
+#include "store/fix_types.h"
 #include "vam_image.h"
 
 namespace {
@@ -95,6 +96,17 @@ void WarnOfIdleOptions(const std::vector<VectorFixText>& fixes, const std::strin
   }
 }
 
+// A capital type letter is compiled as written, and the run reads it as a
+// level fix: said.
+void WarnOfCapitalTypes(const std::vector<VectorFixText>& fixes, const std::string& textPath) {
+  for (const VectorFixText& f : fixes) {
+    const std::string capital = CapitalFixTypeWarning(f.type, false);
+    if (capital.empty()) continue;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(textPath, f.line, f.targetColumn, capital).c_str());
+  }
+}
+
 int FixBankCompile(const Invocation& inv) {
   const std::string& textPath = inv.args[0];
   const std::string vamPath = VamPath(inv.args[1]);
@@ -171,6 +183,7 @@ int FixBankCompile(const Invocation& inv) {
   if (int status = CommitFiles(&files); status != kOk) return status;
   WarnOfUnknownGroups(fixes, textPath, vamPath);
   WarnOfIdleOptions(fixes, textPath);
+  WarnOfCapitalTypes(fixes, textPath);
   return kOk;
 }
 

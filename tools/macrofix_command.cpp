@@ -10,12 +10,10 @@
 #include "file_util.h"
 #include "fix_text.h"
 #include "mac_fix_bank_writer.h"
+#include "store/fix_types.h"
 #include "store/mac_fix_bank.h"
 
 namespace {
-
-// The types the run applies to a macro series.
-constexpr char kMacroFixTypes[] = "cmgioskehfntwr";
 
 int MacroFixCompile(const Invocation& inv) {
   const Command& c = *inv.command;
@@ -86,14 +84,23 @@ int MacroFixCompile(const Invocation& inv) {
   files.Add(base + ".bnk", MacroFixBankBytes(bank));
   files.Add(base + ".ind", MacroFixIndexBytes(bank));
   if (int status = CommitFiles(&files); status != kOk) return status;
-  // A type the run does not know is kept, but the run passes over it.
-  for (const MacroFixText& f : fixes) {
-    if (std::string_view(kMacroFixTypes).find(f.type) != std::string_view::npos) continue;
+  // A type the run does not know, or a series it never passes through the
+  // macro fixes, is kept, but the fix never acts.
+  auto warn = [&](const MacroFixText& f, int column, const std::string& text) {
     std::fprintf(stderr, "kivo-data: warning: %s\n",
-                 Located(textPath, f.line, static_cast<int>(f.series.size()) + 2,
-                         std::string("type ") + f.type + " is not a macro fix type (" +
-                             kMacroFixTypes + "); the run passes over this fix")
-                     .c_str());
+                 Located(textPath, f.line, column, text).c_str());
+  };
+  for (const MacroFixText& f : fixes) {
+    const int typeColumn = static_cast<int>(f.series.size()) + 2;
+    if (const std::string capital = CapitalFixTypeWarning(f.type, true); !capital.empty()) {
+      warn(f, typeColumn, capital);
+    } else if (std::string_view(kMacroFixTypes).find(f.type) == std::string_view::npos) {
+      warn(f, typeColumn,
+           std::string("type ") + f.type + " is not a macro fix type (" + kMacroFixTypes +
+               "); the run passes over this fix");
+    } else if (const std::string idle = IdleMacroFixWarning(f.series); !idle.empty()) {
+      warn(f, 1, idle);
+    }
   }
   return kOk;
 }

@@ -317,6 +317,40 @@ float* VamImage::values(int entry, int year, int line) {
 
 namespace {
 
+// A matrix given for a year in some rows but not all (a line deleted, say):
+// the rows left out keep their values, 0 in a new VAM file. Said, once per
+// matrix and year.
+void WarnOfPartialMatrices(const std::map<std::tuple<int, int, int>, int>& seen,
+                           std::string_view fileName, const VamImage& image) {
+  std::map<std::pair<int, int>, std::vector<int>> given;  // (entry, year) -> rows
+  std::map<std::pair<int, int>, int> firstLine;
+  for (const auto& [key, line] : seen) {
+    const auto at = std::make_pair(std::get<0>(key), std::get<1>(key));
+    given[at].push_back(std::get<2>(key));
+    if (firstLine.count(at) == 0 || line < firstLine[at]) firstLine[at] = line;
+  }
+  for (const auto& [at, rows] : given) {
+    EntryShape shape;
+    if (!image.shape(at.first, &shape) || !shape.matrix) continue;
+    if (static_cast<int>(rows.size()) >= shape.lines) continue;
+    std::string missing;
+    int listed = 0, left = 0;
+    for (int r = 1; r <= shape.lines; ++r) {
+      if (std::find(rows.begin(), rows.end(), r) != rows.end()) continue;
+      ++left;
+      if (listed < 10) missing += (listed++ == 0 ? "" : ", ") + std::to_string(r);
+    }
+    if (left > listed) missing += " and " + std::to_string(left - listed) + " more";
+    const std::string& name = image.layout.entries[static_cast<size_t>(at.first)].name;
+    std::fprintf(stderr, "kivo-data: warning: %s\n",
+                 Located(fileName, firstLine[at], 1,
+                         "the matrix " + name + " has rows for " + std::to_string(at.second) +
+                             " but not row" + (left == 1 ? " " : "s ") + missing +
+                             ", which keep their values (0 in a new VAM file)")
+                     .c_str());
+  }
+}
+
 // The reading of data CSV into an image: the header first, then each line,
 // once to check it (nothing changes) and once to apply it. Two passes keep
 // the image as it was after a fault without holding the new values aside.
@@ -406,6 +440,9 @@ class VamCsvApplier {
     return true;
   }
 
+  // After both passes: the matrices given in some rows of a year but not all.
+  void WarnOfPartial() const { WarnOfPartialMatrices(seen_, fileName_, *image_); }
+
   bool Empty(std::string* err) const {
     *err = Located(fileName_, 1, 1, "the file is empty: expected the header name,year,row,1,2,...");
     return false;
@@ -433,6 +470,7 @@ bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileNam
   for (bool apply : {false, true})
     for (size_t rk = 1; rk < records.size(); ++rk)
       if (!applier.Line(records[rk], apply, err)) return false;
+  applier.WarnOfPartial();
   return true;
 }
 
@@ -451,6 +489,7 @@ bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err)
     // The file changed between the passes: the image is not to be written.
     if (got == CsvFileReader::kError) return false;
   }
+  applier.WarnOfPartial();
   return true;
 }
 

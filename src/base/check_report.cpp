@@ -18,6 +18,18 @@ void CheckReport::Error(const std::string& file, int line, int column, const std
   ++errorCount;
 }
 
+void CheckReport::ErrorRunReports(const std::string& file, int line, int column,
+                                  const std::string& text) {
+  Error(file, line, column, text);
+  findings.back().runReports = true;
+}
+
+int CheckReport::silentErrors() const {
+  int n = 0;
+  for (const Finding& f : findings) n += f.kind == FindingKind::kError && !f.runReports;
+  return n;
+}
+
 void CheckReport::Warning(const std::string& file, int line, int column, const std::string& text) {
   findings.push_back({FindingKind::kWarning, file, line, column, text});
   ++warningCount;

@@ -80,9 +80,16 @@ class ScriptedConsole : public Console {
 // Installs a ScriptedConsole for the lifetime of this object.
 class ScopedConsole {
  public:
-  explicit ScopedConsole(std::string keys = "") : console(std::move(keys)) { SetConsole(&console); }
-  ~ScopedConsole() { SetConsole(nullptr); }
+  explicit ScopedConsole(std::string keys = "")
+      : console(std::move(keys)), previous_(&TheConsole()) {
+    SetConsole(&console);
+  }
+  // Puts back the console that was in use, so that scopes may nest.
+  ~ScopedConsole() { SetConsole(previous_); }
   ScopedConsole(const ScopedConsole&) = delete;
   ScopedConsole& operator=(const ScopedConsole&) = delete;
   ScriptedConsole console;
+
+ private:
+  Console* previous_;
 };

@@ -32,6 +32,8 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
       options->check = true;
     } else if (std::strcmp(arg, "--strict") == 0) {
       options->strict = true;
+    } else if (std::strcmp(arg, "--lenient") == 0) {
+      options->lenient = true;
     } else if (std::strcmp(arg, "--no-backup") == 0) {
       options->noBackup = true;
     } else if (std::strcmp(arg, "--no-year-cache") == 0) {

@@ -10,6 +10,7 @@
 struct RunOptions {
   bool check = false;      // --check: read every input strictly, report, run nothing
   bool strict = false;     // --strict: --check first, then count failure messages
+  bool lenient = false;    // --lenient: run even when the inputs would be misread
   bool noBackup = false;   // --no-backup: keep no NAME.bak of the stores
   bool verify = false;     // --verify: compare each year's solution with a dense LU
   std::string fixLog;      // --fix-log FILE: CSV of every fix applied

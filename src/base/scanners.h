@@ -17,8 +17,30 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 inline constexpr int kScanLineSize = 240;
 
 int NextInteger(int16_t& dest, FILE* file, char* line, int16_t& position);
 int NextFloat(float& dest, FILE* file, char* line, int16_t& position);
+
+enum class ScanWarning {
+  kNone,
+  kUnsignedExponent,  // "1e5": read as 1e+5, with a warning
+  kSkipped,           // a second point or 'e': warned about, and the scan began afresh
+};
+
+// One scan as the input check sees it: the number a scanner reads, the
+// characters it read it from (start..end-1 of the line) and what it warned of.
+struct ScanTrace {
+  double value = 0;
+  std::string text;  // as converted
+  int start = 0;
+  int end = 0;
+  ScanWarning warning = ScanWarning::kNone;
+};
+
+// Scans `line` (without its line end) from `position` as NextFloat (`real`)
+// or NextInteger does, printing nothing. Returns 1, or -1 when the line holds
+// no further number.
+int TraceNumber(bool real, const std::string& line, int position, ScanTrace* trace);

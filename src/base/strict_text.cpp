@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
   lines->clear();
@@ -91,23 +92,6 @@ bool LooksNumeric(std::string_view word) {
   return word[0] == '.' && digit(1);
 }
 
-NumberWords CollectNumberWords(const std::vector<std::string>& lines, bool integers) {
-  NumberWords result;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::vector<TextWord> words = SplitWords(lines[i], static_cast<int>(i) + 1);
-    bool numeric = false;
-    for (const TextWord& w : words) numeric = numeric || LooksNumeric(w.text);
-    if (!numeric) continue;
-    for (TextWord& w : words) {
-      long l;
-      double d;
-      bool ok = integers ? StrictInteger(w.text, &l) : StrictReal(w.text, &d);
-      (ok ? result.numbers : result.bad).push_back(std::move(w));
-    }
-  }
-  return result;
-}
-
 WordCursor::WordCursor(const std::vector<std::string>& lines, size_t line)
     : lines_(&lines), line_(line) {
   Load();
@@ -131,4 +115,82 @@ void WordCursor::Load() {
   words_ = line_ < lines_->size() ? SplitWords((*lines_)[line_], static_cast<int>(line_) + 1)
                                   : std::vector<TextWord>();
   index_ = 0;
+}
+
+namespace {
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::string MisreadWord(const std::string& line, int start, int end, bool real, int* wordStart) {
+  const int n = static_cast<int>(line.size());
+  int ws = start, we = end;
+  while (ws > 0 && !Blank(line[ws - 1])) --ws;
+  while (we < n && !Blank(line[we])) ++we;
+  *wordStart = ws;
+  // The numbers the scanner reads from the word.
+  const std::string word = line.substr(ws, we - ws);
+  std::string numbers;
+  ScanTrace t;
+  int count = 0;
+  for (int p = 0; TraceNumber(real, word, p, &t) > 0 && t.end > p; p = t.end)
+    numbers += (count++ > 0 ? " and " : "") + t.text;
+  // A label may end in '=' or ':' and brackets or quotes may hold the number,
+  // a comma or semicolon may follow it; anything else glued to it, a letter,
+  // a point, a digit or a byte of another alphabet, makes another number of
+  // it than is written ("0.0O23", "2O35", "x5", "3.7" for a whole number).
+  static const char kBefore[] = "=:([{<\"'$#";
+  static const char kAfter[] = ",;:)]}>\"'";
+  const bool before = start > ws && std::strchr(kBefore, line[start - 1]) == nullptr;
+  const bool after = end < we && std::strchr(kAfter, line[end]) == nullptr;
+  if (count < 2 && !before && !after) return "";
+  return "\"" + word + "\" is read as " + numbers;
+}
+
+NumberCursor::NumberCursor(const std::vector<std::string>& lines, size_t line, size_t column,
+                           bool real)
+    : lines_(&lines), line_(line), position_(column), real_(real) {}
+
+bool NumberCursor::Next(ScannedNumber* number) {
+  ScanTrace t;
+  while (line_ < lines_->size()) {
+    const std::string& text = (*lines_)[line_];
+    if (TraceNumber(real_, text, static_cast<int>(position_), &t) > 0) {
+      position_ = static_cast<size_t>(t.end);
+      *number = ScannedNumber();
+      number->value = t.value;
+      number->line = static_cast<int>(line_) + 1;
+      number->column = t.start + 1;
+      number->warning = t.warning;
+      constexpr int kPiece = kScanLineSize - 1;
+      if (!splitSeen_ && t.start / kPiece != (t.end - 1) / kPiece) {
+        number->split = true;
+        splitSeen_ = true;
+      }
+      int ws = t.start;
+      number->misread = MisreadWord(text, t.start, t.end, real_, &ws);
+      number->glued = !number->misread.empty();
+      if (number->glued) {
+        if (misreadLine_ == static_cast<int>(line_) && misreadStart_ == ws) {
+          number->misread.clear();
+        } else {
+          misreadLine_ = static_cast<int>(line_);
+          misreadStart_ = ws;
+          number->column = ws + 1;
+        }
+      }
+      int we = t.start;
+      while (ws > 0 && !Blank(text[ws - 1])) --ws;
+      while (we < static_cast<int>(text.size()) && !Blank(text[we])) ++we;
+      number->word = text.substr(ws, we - ws);
+      return true;
+    }
+    if (line_ + 1 >= lines_->size()) return false;
+    ++line_;
+    position_ = 0;
+  }
+  return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "base/names.h"
@@ -32,17 +33,46 @@ size_t NextFilled(const std::vector<std::string>& lines, size_t i) {
   return i;
 }
 
+constexpr size_t kDimensionChars = 19;  // the run reads so much of each line
+
+// A count as the run reads it from `text` (leading blanks, a sign, digits);
+// false when there are no digits. *glued tells that a letter, a point or a
+// comma follows the digits, so that the count read is not the one written.
+bool LeadingCount(const std::string& text, long* value, bool* glued) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t digits = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits || i - start > 10) return false;
+  *value = std::strtol(text.c_str() + start, nullptr, 10);
+  *glued = i < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.' || text[i] == ',');
+  return true;
+}
+
 bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDim, &lines)) {
-    report.Error(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
+    report.ErrorRunReports(kDim, 0, 0, "does not exist; the run ends with status 3 without it");
     return false;
   }
-  std::vector<TextWord> first = lines.empty() ? std::vector<TextWord>() : SplitWords(lines[0], 1);
+  // Words after the numbers are not read.
+  const std::string head = lines.empty() ? "" : lines[0].substr(0, kDimensionChars);
   long count = 0;
-  if (first.size() != 1 || !StrictInteger(first[0].text, &count) || count < 1 || count > 32767) {
-    report.Error(kDim, 1, first.empty() ? 0 : first[0].column,
-                 "the first line gives the number of equations, a whole number from 1 on");
+  bool glued = false;
+  if (!LeadingCount(head, &count, &glued) || count < 0 || count > 32767) {
+    report.ErrorRunReports(kDim, 1, 0,
+                           "the first line gives the number of equations, a whole number from 1 "
+                           "on; the run ends with status 4 here");
+    return false;
+  }
+  if (glued || count < 1) {
+    report.Error(kDim, 1, 0,
+                 Quoted(head) + " is read as " + std::to_string(count) +
+                     " equations; the first line gives the number of equations, a whole number "
+                     "from 1 on");
     return false;
   }
   bool ok = true;
@@ -50,19 +80,30 @@ bool ReadDimensions(CheckReport& report, std::vector<Dimension>* dims) {
     size_t i = static_cast<size_t>(e) + 1;
     int n = static_cast<int>(i) + 1;
     if (i >= lines.size()) {
-      report.Error(kDim, n, 0,
-                   "missing: the first line announces " + std::to_string(count) +
-                       " equations; give each its type letter and coefficient count (s3, x2)");
+      report.ErrorRunReports(
+          kDim, n, 0,
+          "missing: the first line announces " + std::to_string(count) +
+              " equations; give each its type letter and coefficient count (s3, x2)");
       return false;
     }
-    std::string text = lines[i];
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    const std::string text = lines[i].substr(0, kDimensionChars);
     Dimension d;
     long k = 0;
-    if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
-        !StrictInteger(std::string_view(text).substr(1), &k) || k < 0 || k > 32767) {
+    bool gluedCount = false;
+    if (text.empty() || !LeadingCount(text.substr(1), &k, &gluedCount) || k < 0 || k > 32767) {
+      report.ErrorRunReports(kDim, n, 1,
+                             Quoted(text) +
+                                 " is not a type letter followed by a coefficient count (s3, x2); "
+                                 "the run ends with status 4 here");
+      ok = false;
+      continue;
+    }
+    if (gluedCount || !std::isalpha(static_cast<unsigned char>(text[0]))) {
       report.Error(kDim, n, 1,
-                   Quoted(text) + " is not a type letter followed by a coefficient count (s3, x2)");
+                   Quoted(text) + " is read as type " + Quoted(std::string(1, text[0])) + " with " +
+                       std::to_string(k) +
+                       " coefficients; write a type letter followed by a coefficient count (s3, "
+                       "x2)");
       ok = false;
       continue;
     }
@@ -97,8 +138,9 @@ size_t ReadNumbers(const std::vector<std::string>& lines, size_t i, long n, bool
     if (!StrictReal(w.text, &v))
       report.Error(kDat, w.line, w.column, Quoted(w.text) + " is not a number");
   }
+  // Text after the last number is skipped; another number there is one too many.
   std::vector<TextWord> rest = cursor.Rest();
-  if (!last && !rest.empty()) {
+  if (!last && !rest.empty() && LooksNumeric(rest[0].text)) {
     report.Error(kDat, rest[0].line, rest[0].column,
                  Quoted(rest[0].text) + " is more than the " + std::to_string(n) + " " + what +
                      " of heart.dim; the run skips it");
@@ -132,7 +174,7 @@ bool ReadEquals(const std::vector<std::string>& lines, size_t i, const char* wha
 void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckReport& report) {
   std::vector<std::string> lines;
   if (!ReadTextLines(kDat, &lines)) {
-    report.Error(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
+    report.ErrorRunReports(kDat, 0, 0, "does not exist; the run ends with status 3 without it");
     return;
   }
   size_t i = 0;
@@ -154,9 +196,9 @@ void ReadBlocks(const std::vector<Dimension>& dims, CheckInputs& inputs, CheckRe
     std::vector<TextWord> coeff =
         i < lines.size() ? SplitWords(lines[i], static_cast<int>(i) + 1) : std::vector<TextWord>();
     if (coeff.empty() || coeff[0].text != "coeff") {
-      report.Error(kDat, i < lines.size() ? static_cast<int>(i) + 1 : heading, 1,
-                   "the line after the heading of " + number + " (" + name +
-                       ") must start with \"coeff\"; the run ends with status 4 here");
+      report.ErrorRunReports(kDat, i < lines.size() ? static_cast<int>(i) + 1 : heading, 1,
+                             "the line after the heading of " + number + " (" + name +
+                                 ") must start with \"coeff\"; the run ends with status 4 here");
       return;
     }
     i = ReadNumbers(lines, i + 1, d.count, last && d.type != 's', "coefficients", heading, report);
@@ -220,19 +262,19 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
   if (file.empty()) return;
   std::vector<std::string> lines;
   if (!ReadTextLines(file, &lines)) {
-    report.Error(config.file, 13, 0,
-                 "the optimisation file " + Quoted(file) +
-                     " does not exist; give its name, or none for no optimisation");
+    report.ErrorRunReports(config.file, 13, 0,
+                           "the optimisation file " + Quoted(file) +
+                               " does not exist; give its name, or none for no optimisation");
     return;
   }
   if (lines.empty() || Blank(lines[0])) {
-    report.Error(file, 1, 0, "the first line names the objective");
+    report.ErrorRunReports(file, 1, 0, "the first line names the objective");
     return;
   }
   const TextWord objective = SplitWords(lines[0], 1)[0];
   const std::string problem =
       inputs.vamOpened ? ObjectiveProblem(inputs, objective.text) : std::string();
-  if (!problem.empty()) report.Error(file, 1, objective.column, problem);
+  if (!problem.empty()) report.ErrorRunReports(file, 1, objective.column, problem);
   std::vector<TextWord> second =
       lines.size() > 1 ? SplitWords(lines[1], 2) : std::vector<TextWord>();
   long capacity = 0;
@@ -258,8 +300,8 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
       }
     }
     if (count < 0) {
-      report.Error(file, nameLine, name.column,
-                   Quoted(name.text) + " is not the name of an equation of heart.dat");
+      report.ErrorRunReports(file, nameLine, name.column,
+                             Quoted(name.text) + " is not the name of an equation of heart.dat");
       return;
     }
     ++i;
@@ -279,8 +321,9 @@ void CheckOptimisationFile(CheckInputs& inputs, CheckReport& report) {
     i = cursor.line() + 1;
   }
   if (steps >= capacity) {
-    report.Error(file, 2, second[0].column,
-                 "MaxParameters " + std::to_string(capacity) + " must be larger than the " +
-                     std::to_string(steps) + " non-zero steps");
+    report.ErrorRunReports(file, 2, second[0].column,
+                           "MaxParameters " + std::to_string(capacity) +
+                               " must be larger than the " + std::to_string(steps) +
+                               " non-zero steps");
   }
 }

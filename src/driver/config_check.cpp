@@ -34,15 +34,16 @@ void CheckLine(const std::string& line, int n, CheckReport& report, CheckedConfi
   const std::string& file = config->file;
   const LineSpec& spec = kLines[n - 1];
   if (line.size() > static_cast<size_t>(kConfigLineMax)) {
-    report.Error(file, n, 0,
-                 "the line is " + std::to_string(line.size()) + " characters long; at most " +
-                     std::to_string(kConfigLineMax));
+    report.ErrorRunReports(file, n, 0,
+                           "the line is " + std::to_string(line.size()) +
+                               " characters long; at most " + std::to_string(kConfigLineMax));
     return;
   }
   size_t semi = line.find(';');
   if (semi == std::string::npos) {
-    report.Error(file, n, 0,
-                 std::string("no ';' in the line; write the label, ';' and the ") + spec.setting);
+    report.ErrorRunReports(
+        file, n, 0,
+        std::string("no ';' in the line; write the label, ';' and the ") + spec.setting);
     return;
   }
   size_t start = semi + 1;
@@ -57,10 +58,10 @@ void CheckLine(const std::string& line, int n, CheckReport& report, CheckedConfi
   }
   if (value.size() > static_cast<size_t>(spec.width)) {
     std::string wide = Trimmed(value).size() < value.size() ? " with its trailing blanks" : "";
-    report.Error(file, n, static_cast<int>(start) + 1,
-                 std::string(spec.setting) + " " + Quoted(value) + " is " +
-                     std::to_string(value.size()) + " characters wide" + wide + "; at most " +
-                     std::to_string(spec.width));
+    report.ErrorRunReports(file, n, static_cast<int>(start) + 1,
+                           std::string(spec.setting) + " " + Quoted(value) + " is " +
+                               std::to_string(value.size()) + " characters wide" + wide +
+                               "; at most " + std::to_string(spec.width));
     return;
   }
   config->values[n - 1] = value;
@@ -90,15 +91,23 @@ bool CheckYear(const std::vector<std::string>& lines, int n, CheckReport& report
   return true;
 }
 
-// A line that must be y or n (only lower case counts).
+// A line that must be y or n: the run reads its first character, and only a
+// lower-case y is yes, so "yes" and "no" are read as meant and "Y" as no.
 void CheckFlag(const std::vector<std::string>& lines, int n, CheckReport& report,
                const CheckedConfig& config) {
   if (!config.present[n - 1]) return;
   std::string v = Trimmed(config.values[n - 1]);
-  if (v == "y" || v == "n") return;
-  std::string hint = v == "Y" || v == "N" ? " (only lower case counts)" : "";
-  report.Error(config.file, n, ValueColumn(lines, n),
-               std::string(kLines[n - 1].setting) + " " + Quoted(v) + " is not y or n" + hint);
+  const char first = v.empty() ? ' ' : v[0];
+  if (first == 'y' || first == 'n') return;
+  const std::string what = std::string(kLines[n - 1].setting) + " " + Quoted(v);
+  if (first == 'N') {
+    report.Warning(config.file, n, ValueColumn(lines, n),
+                   what + " is read as no, as meant; write n (only lower case counts)");
+    return;
+  }
+  const std::string hint = first == 'Y' ? " (only lower case counts: the run reads it as no)"
+                                        : " (the run reads it as no)";
+  report.Error(config.file, n, ValueColumn(lines, n), what + " is not y or n" + hint);
 }
 
 // The unused integer lines: the run converts them, so a word there is a slip.
@@ -129,9 +138,10 @@ void CheckConfigFile(const std::string& name, CheckReport& report, CheckedConfig
   FILE* probe = std::fopen(path.c_str(), "r+");
   if (probe == nullptr || !ReadTextLines(path, &lines)) {
     if (probe != nullptr) std::fclose(probe);
-    report.Error(path, 0, 0,
-                 "cannot be opened for reading and writing; give the configuration file's name "
-                 "(kivo CONFIG --check)");
+    report.ErrorRunReports(
+        path, 0, 0,
+        "cannot be opened for reading and writing; give the configuration file's name "
+        "(kivo CONFIG --check)");
     return;
   }
   std::fclose(probe);
@@ -145,9 +155,9 @@ void CheckConfigFile(const std::string& name, CheckReport& report, CheckedConfig
     }
     std::string which =
         had + 1 == kConfigLines ? "line 16 is" : "lines " + std::to_string(had + 1) + " to 16 are";
-    report.Error(path, had + 1, 0,
-                 which + " missing (the file has " + std::to_string(had) +
-                     "); add a \"label;value\" line for each of: " + settings);
+    report.ErrorRunReports(path, had + 1, 0,
+                           which + " missing (the file has " + std::to_string(had) +
+                               "); add a \"label;value\" line for each of: " + settings);
   }
   if (lines.size() > static_cast<size_t>(kConfigLines)) {
     report.Warning(path, kConfigLines + 1, 0, "the lines after line 16 are not read");
@@ -178,7 +188,8 @@ void CheckConfigFile(const std::string& name, CheckReport& report, CheckedConfig
   config->macroBank = Trimmed(config->values[9]);
   for (int n : {7, 9, 10}) {
     if (config->present[n - 1] && Trimmed(config->values[n - 1]).empty()) {
-      report.Error(path, n, 0, std::string("the ") + kLines[n - 1].setting + " has no name");
+      report.ErrorRunReports(path, n, 0,
+                             std::string("the ") + kLines[n - 1].setting + " has no name");
     }
   }
   CheckUnusedNumber(lines, 11, report, *config);
@@ -205,9 +216,10 @@ void CheckConfigFile(const std::string& name, CheckReport& report, CheckedConfig
       Trimmed(config->values[14]).starts_with('y') || Trimmed(config->values[15]).starts_with('y');
   if (config->stochasticRuns > 0 && !draws) config->stochasticRuns = 0;
   if (config->stochasticRuns > 0 && !config->optimizeSpec.empty()) {
-    report.Error(path, 13, ValueColumn(lines, 13),
-                 "an Optimisation file " + Quoted(config->optimizeSpec) +
-                     " and Stochastic runs (line 14) together; the run allows one of them: "
-                     "write none here or 0 in line 14");
+    report.ErrorRunReports(
+        path, 13, ValueColumn(lines, 13),
+        "an Optimisation file " + Quoted(config->optimizeSpec) +
+            " and Stochastic runs (line 14) together; the run allows one of them: "
+            "write none here or 0 in line 14");
   }
 }

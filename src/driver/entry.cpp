@@ -39,10 +39,15 @@ const char kUsage[] =
     "program's name with .cfg, kivo.cfg) in the current folder. A configuration\n"
     "file named like an option is given with its folder: kivo ./--help\n"
     "\n"
+    "Before it writes anything a run checks its inputs as --check does and shows\n"
+    "what it finds on standard error.\n"
+    "\n"
     "Options after CONFIG:\n"
     "  --check        read every input strictly, report every problem, run nothing\n"
     "  --strict       --check first; then run, and end with status 5 when the run\n"
     "                 printed failure messages\n"
+    "  --lenient      run even when the check finds inputs that the run would read\n"
+    "                 into other values than written (the findings are still shown)\n"
     "  --no-backup    keep no NAME.bak copies of the VAM file and the macro bank\n"
     "  --verify       compare each year's solution with a dense solve\n"
     "  --fix-log FILE write every fix applied to FILE as CSV\n"
@@ -60,6 +65,8 @@ const char kUsage[] =
     "  3  heart.dim or heart.dat missing\n"
     "  4  heart.dat malformed\n"
     "  5  a --strict run completed but printed failure messages\n"
+    "  6  the inputs hold errors that the run would misread without a word (the\n"
+    "     check's report is on standard error); nothing was run or written\n"
     "  130, 143  ended by SIGINT or SIGTERM (a year being written completes first)\n"
     "  141  the same for SIGPIPE: the reader of standard output went away\n";
 
@@ -158,6 +165,9 @@ int KivoMain(int argc, char** argv) {
   }
   if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
+  if (!TheRunOptions.strict) {
+    if (int refused = GateRun(ConfigFileName, TheRunOptions.lenient); refused >= 0) return refused;
+  }
   ResetFailureMessageCount();
   CatchRunInterrupts();
   BeginRunRecord(start, argc, argv);

@@ -11,6 +11,7 @@
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
 #include "store/fix_bank.h"
+#include "store/fix_types.h"
 #include "store/group_home.h"
 #include "store/mac_fix_bank.h"
 #include "store/vam_file.h"
@@ -69,41 +70,123 @@ void AddSeries(const std::string& bankName, std::set<std::string>* series) {
   for (int k = 0; k < bank.count; ++k) series->insert(bank.seriesName(k));
 }
 
-// What is wrong with an expression text, "" when nothing is: its parentheses
-// must pair and every name it uses must be one the run knows.
-std::string ExpressionProblem(const std::string& text, const KnownNames& known) {
+const std::set<std::string> kFunctions = {"csum", "cum",  "exp",  "log",   "sin",
+                                          "fabs", "sq",   "sqrt", "pct",   "pos",
+                                          "pow",  "peak", "rand", "round", "ifpos"};
+
+// What is wrong with an expression text: nothing (problem empty), something
+// that makes it fail at every application (an error), or something for which
+// the run asks at the console (a warning: the rest of an unfinished
+// expression, or the value of a name it cannot find).
+struct ExpressionFinding {
+  std::string problem;
+  bool console = false;
+};
+
+ExpressionFinding ExpressionProblem(const std::string& text, const KnownNames& known) {
   std::string buffer = text + "\n";
   Chopper reader;
   reader.setInput(buffer.c_str());
-  int depth = 0;
+  std::vector<int> open;  // the '(' and '[' not yet closed
+  bool operand = true;    // a number, a name or '(' is wanted next
   bool afterAt = false;
-  int last = 0;
-  std::string token;
-  std::string problem;
+  bool ownName = false;  // the next name is the first argument of @cum or @peak
+  int tokens = 0;
+  std::string token, unknown;
+  ExpressionFinding found;
+  auto fail = [&](const std::string& why) { found.problem = why; };
   for (;;) {
     int kind = reader.nextToken(&token);
-    if (kind == 'e' || kind == 'f') {
-      if (last == 0) problem = "it is empty";
-      if (last == '+' || last == '-' || last == '*' || last == '/')
-        problem = "it ends with an operator, so the run would ask for the rest at the console";
+    if (kind == 'e' || kind == 'f') break;
+    ++tokens;
+    if (afterAt) {
+      afterAt = false;
+      if (kind != 'a' || !kFunctions.count(token)) {
+        fail("@" + (kind == 'a' ? token : std::string()) + " is no function (there are @" +
+             "csum, @cum, @exp, @fabs, @ifpos, @log, @peak, @pct, @pos, @pow, @rand, @round, "
+             "@sin, @sq and @sqrt)");
+        break;
+      }
+      ownName = token == "cum" || token == "peak";
+      operand = false;  // a function's value, once its arguments are read
+      continue;
+    }
+    if (kind == '@' && operand) {
+      afterAt = true;
+      continue;
+    }
+    if (operand) {
+      if (kind == 'a') {
+        if (!ownName && !known.knows(token) && unknown.empty()) unknown = token;
+        ownName = false;
+        operand = false;
+      } else if (kind == 'n') {
+        operand = false;
+      } else if (kind == '(' || kind == '[') {
+        open.push_back(kind);
+      } else if (kind == '-' || kind == '+') {
+        // a sign
+      } else {
+        fail(Quoted(token.empty() ? std::string(1, static_cast<char>(kind)) : token) +
+             " stands where a number, a name or '(' is wanted");
+        break;
+      }
+      continue;
+    }
+    const bool arguments = ownName;
+    ownName = false;
+    if (kind == '+' || kind == '-' || kind == '*' || kind == '/') {
+      operand = true;
+    } else if (kind == '(' || kind == '[') {
+      // a function's arguments, or an element's index
+      open.push_back(kind);
+      operand = true;
+      ownName = arguments && kind == '(';
+    } else if (kind == ',' && !open.empty()) {
+      operand = true;
+    } else if (kind == ')' || kind == ']') {
+      const int want = kind == ')' ? '(' : '[';
+      if (open.empty() || open.back() != want) {
+        fail(std::string("a '") + static_cast<char>(kind) + "' without its '" +
+             static_cast<char>(want) + "'");
+        break;
+      }
+      open.pop_back();
+    } else {
+      fail(Quoted(token.empty() ? std::string(1, static_cast<char>(kind)) : token) +
+           " stands where an operator or the end is wanted");
       break;
     }
-    last = kind;
-    if (kind == '(') ++depth;
-    if (kind == ')' && --depth < 0) {
-      problem = "a ')' without its '('";
-      break;
-    }
-    if (kind == 'a' && !afterAt && !known.knows(token)) {
-      problem = "it names " + token + ", which neither the VAM file nor a bank holds";
-      break;
-    }
-    afterAt = kind == '@';
   }
   static const char kNothing[] = "";
   reader.setInput(kNothing);
-  if (problem.empty() && depth > 0) problem = "a '(' without its ')'";
-  return problem;
+  if (!found.problem.empty()) return found;
+  found.console = true;
+  if (tokens == 0) {
+    found = {"it is empty", false};
+  } else if (operand || afterAt || !open.empty()) {
+    found.problem = "it is unfinished, so the run asks for the rest at the console";
+  } else if (!unknown.empty()) {
+    found.problem = "it names " + unknown +
+                    ", which neither the VAM file nor a bank holds, so the run asks "
+                    "for its value at the console";
+  } else {
+    found.console = false;
+  }
+  return found;
+}
+
+// Adds what is wrong with a fix's expression to the report.
+void ReportExpression(const std::string& file, const std::string& what, const char* text,
+                      const KnownNames& known, CheckReport& report) {
+  ExpressionFinding e = ExpressionProblem(text, known);
+  if (e.problem.empty()) return;
+  const std::string message = what + "its expression " + Quoted(text) + ": " + e.problem;
+  if (e.console) {
+    report.Warning(file, 0, 0, message);
+  } else {
+    report.Error(file, 0, 0, message + "; it cannot be evaluated");
+  }
 }
 
 void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames& known,
@@ -143,6 +226,9 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
     if (vam.cols[d] != 1 || vam.typeOf(d) == 'p') {
       report.Error(fin, 0, 0, what + variable + " is not a vector of " + vam.fileName);
       continue;
+    }
+    if (const std::string capital = CapitalFixTypeWarning(f.type, false); !capital.empty()) {
+      report.Warning(fin, 0, 0, what + capital);
     }
     if (!kFixedVectors.count(variable)) {
       report.Warning(fin, 0, 0,
@@ -200,10 +286,7 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
           fin, 0, 0,
           what + "type " + std::string(1, f.type) + " needs an expression and it has none");
     } else if (text != nullptr) {
-      std::string problem = ExpressionProblem(text, known);
-      if (!problem.empty())
-        report.Error(fin, 0, 0,
-                     what + "its expression " + Quoted(text) + " cannot be used: " + problem);
+      ReportExpression(fin, what, text, known, report);
     }
   }
 }
@@ -211,7 +294,8 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
 void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames& known) {
   const CheckedConfig& config = inputs.config;
   const std::string& name = config.macroFixBank;
-  if (!config.present[7] || name.empty() || name == "none") return;
+  // Without a macro bank the run does not look for the macro fix bank.
+  if (!config.present[7] || name.empty() || name == "none" || config.macroBank == "none") return;
   // A bank its reader refuses is reported with the banks.
   std::vector<uint8_t> index;
   std::string why, catalogue;
@@ -234,27 +318,30 @@ void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames&
     }
     std::string s = full.substr(0, colon);
     char type = full[colon + 1];
-    static const std::string kTypes = "cmgioskehfntwr";  // the types the run applies
-    if (kTypes.find(type) == std::string::npos) {
+    if (const std::string capital = CapitalFixTypeWarning(type, true); !capital.empty()) {
+      report.Warning(name + ".ind", 0, 0, what + capital);
+      continue;
+    }
+    if (std::string(kMacroFixTypes).find(type) == std::string::npos) {
       report.Warning(name + ".ind", 0, 0,
-                     what + "type " + std::string(1, type) + " is not a macro fix type (" + kTypes +
-                         "), so the run passes over it");
+                     what + "type " + std::string(1, type) + " is not a macro fix type (" +
+                         kMacroFixTypes + "), so the run passes over it");
       continue;
     }
     if (!series.count(s)) {
       report.Warning(name + ".ind", 0, 0,
                      what + "the macro bank " + config.macroBank + " has no series " + s +
                          ", so the fix is left out");
+    } else if (const std::string idle = IdleMacroFixWarning(s); !idle.empty()) {
+      report.Error(name + ".ind", 0, 0, what + idle);
+      continue;
     }
     const char* text = bank.fixText(k);
     if (TakesText(type) && text == nullptr) {
       report.Error(name + ".ind", 0, 0,
                    what + "type " + std::string(1, type) + " needs an expression and it has none");
     } else if (text != nullptr) {
-      std::string problem = ExpressionProblem(text, known);
-      if (!problem.empty())
-        report.Error(name + ".ind", 0, 0,
-                     what + "its expression " + Quoted(text) + " cannot be used: " + problem);
+      ReportExpression(name + ".ind", what, text, known, report);
     }
   }
 }

@@ -51,3 +51,13 @@ CheckReport CheckAllInputs(const std::string& configName);
 // Checks, prints the findings and a closing count on standard output and
 // returns 0 when no error was found (warnings alone keep 0), else 1.
 int RunInputCheck(const std::string& configName);
+
+// The status of a plain run that refuses inputs it would misread.
+constexpr int kMisreadInputStatus = 6;
+
+// The plain run's look at its inputs before it writes anything. The findings
+// go to standard error (what the checkers' readers print too, so standard
+// output stays the run's own). Returns kMisreadInputStatus when an error is
+// one the run would pass over without a word and `lenient` is false, else -1:
+// the run goes on, and reports what it reports itself.
+int GateRun(const std::string& configName, bool lenient);

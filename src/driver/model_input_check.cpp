@@ -1,10 +1,13 @@
 #include "driver/model_input_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include "base/strict_text.h"
+#include "model/equation.h"
 #include "model/model_run.h"
 
 namespace {
@@ -21,165 +24,224 @@ int Sectors(const CheckInputs& inputs) {
 bool ReadInput(const char* file, const char* what, CheckReport& report,
                std::vector<std::string>* lines) {
   if (ReadTextLines(file, lines)) return true;
-  report.Error(file, 0, 0, std::string("does not exist; the run reads ") + what + " from it");
+  report.ErrorRunReports(file, 0, 0,
+                         std::string("does not exist; the run reads ") + what + " from it");
   return false;
 }
 
-void ReportBadWords(const char* file, const std::vector<TextWord>& bad, bool integers,
-                    CheckReport& report) {
-  for (const TextWord& w : bad) {
-    report.Error(file, w.line, w.column,
-                 Quoted(w.text) + (integers ? " is not a whole number" : " is not a number"));
-  }
-}
+bool NextNumber(const char* file, NumberCursor& cursor, CheckReport& report, ScannedNumber* n);
 
-// Reads the number words of a numbers file that must hold one per sector.
+// Reads the numbers of a numbers file that must hold one per sector, as the
+// run's scanners read them from the first line on. False when the file is
+// missing or a misread number makes the count mislead.
 bool SectorNumbers(const char* file, const char* what, bool integers, const CheckInputs& inputs,
-                   CheckReport& report, NumberWords* words) {
+                   CheckReport& report, std::vector<ScannedNumber>* numbers) {
   std::vector<std::string> lines;
   if (!ReadInput(file, what, report, &lines)) return false;
-  *words = CollectNumberWords(lines, integers);
-  ReportBadWords(file, words->bad, integers, report);
+  NumberCursor cursor(lines, 0, 0, !integers);
+  ScannedNumber number;
+  const int errorsBefore = report.errors();
+  while (NextNumber(file, cursor, report, &number)) numbers->push_back(number);
+  if (report.errors() > errorsBefore) return false;
   int n = Sectors(inputs);
-  int got = static_cast<int>(words->numbers.size());
-  if (!words->bad.empty()) return true;  // the count would mislead
+  int got = static_cast<int>(numbers->size());
   if (got < n) {
-    report.Error(file, 0, 0,
-                 "holds " + std::to_string(got) + " numbers; the model has " + std::to_string(n) +
-                     " sectors and reads one for each");
+    report.ErrorRunReports(file, 0, 0,
+                           "holds " + std::to_string(got) + " numbers; the model has " +
+                               std::to_string(n) + " sectors and reads one for each");
   } else if (got > n) {
-    const TextWord& extra = words->numbers[n];
+    const ScannedNumber& extra = (*numbers)[static_cast<size_t>(n)];
     report.Error(file, extra.line, extra.column,
-                 Quoted(extra.text) + " is number " + std::to_string(n + 1) + "; the model has " +
+                 Quoted(extra.word) + " is number " + std::to_string(n + 1) + "; the model has " +
                      std::to_string(n) + " sectors and reads only " + std::to_string(n));
   }
   return true;
 }
 
-void ReportExtraWords(const char* file, const std::vector<TextWord>& rest, const std::string& why,
-                      CheckReport& report) {
-  if (rest.empty()) return;
-  report.Error(file, rest[0].line, rest[0].column, Quoted(rest[0].text) + " is more than " + why);
+// The words of `line` from character index `from` on that the scanners would
+// read a number from: what a list leaves unread when they start it.
+void ReportUnreadNumbers(const char* file, const std::vector<std::string>& lines, size_t line,
+                         size_t from, const std::string& what, CheckReport& report) {
+  if (line >= lines.size()) return;
+  const std::string& text = lines[line];
+  std::vector<TextWord> rest = SplitWords(from < text.size() ? text.substr(from) : std::string(),
+                                          static_cast<int>(line) + 1);
+  for (const TextWord& w : rest) {
+    if (!LooksNumeric(w.text)) continue;
+    report.Error(file, w.line, w.column + static_cast<int>(from),
+                 Quoted(w.text) + " is more than " + what + "; the run does not read it");
+    return;
+  }
 }
 
-// One equation file. `target` names the vector its equations compute.
+// The next number of a text the scanners read, reporting a word they misread.
+// False at the end of the file.
+bool NextNumber(const char* file, NumberCursor& cursor, CheckReport& report, ScannedNumber* n) {
+  if (!cursor.Next(n)) return false;
+  if (n->split) {
+    report.Warning(file, n->line, n->column,
+                   "the line is longer than 239 characters: the run reads it in pieces of 239, "
+                   "and " +
+                       Quoted(n->word) +
+                       " across the end of a piece as two numbers; break the line before it");
+  }
+  if (!std::isfinite(n->value)) {
+    report.Error(file, n->line, n->column,
+                 Quoted(n->word) + " is too large for the run's 32-bit numbers: it is read as " +
+                     (n->value > 0 ? "infinity" : "minus infinity"));
+  } else if (!n->misread.empty()) {
+    report.Error(file, n->line, n->column,
+                 n->misread +
+                     ": a letter, point or comma inside a number ends it; write the "
+                     "number alone");
+  } else if (n->warning == ScanWarning::kSkipped) {
+    report.ErrorRunReports(file, n->line, n->column,
+                           Quoted(n->word) +
+                               " has a second point or exponent; the run warns and "
+                               "reads the number after it");
+  } else if (n->warning == ScanWarning::kUnsignedExponent) {
+    report.Warning(file, n->line, n->column,
+                   Quoted(n->word) + " is read with a warning; give the exponent its sign (1e+5)");
+  }
+  return true;
+}
+
+// One equation file, read as the run's scanners read it: labels and words
+// around the numbers are skipped, and the numbers of a list may run on over
+// several lines.
 void CheckEquationFile(const char* file, CheckInputs& inputs, CheckReport& report) {
   std::vector<std::string> lines;
   if (!ReadInput(file, "the equations", report, &lines)) return;
-  if (lines.empty()) {
-    report.Error(file, 1, 0,
-                 "is empty; the first line gives the number of equations, of "
-                 "coefficient columns and the first year");
-    return;
-  }
-  std::vector<TextWord> header = SplitWords(lines[0], 1);
-  long values[3] = {0, 0, 0};
+  NumberCursor cursor(lines, 0, 0, false);
+  ScannedNumber header[3];
   const char* names[3] = {"number of equations", "number of coefficient columns", "first year"};
   for (int i = 0; i < 3; ++i) {
-    if (i >= static_cast<int>(header.size())) {
-      report.Error(file, 1, 0, std::string("the ") + names[i] + " is missing");
-      return;
-    }
-    if (!StrictInteger(header[i].text, &values[i]) || values[i] < 0) {
-      report.Error(file, 1, header[i].column,
-                   Quoted(header[i].text) + " is not a whole number (the " + names[i] + ")");
+    if (!NextNumber(file, cursor, report, &header[i])) {
+      report.Error(file, 1, 0,
+                   std::string("holds no equation: the file ends before the ") + names[i] +
+                       ", and the run computes no value from it; the first line gives the "
+                       "number of equations, of coefficient columns and the first year (0 0 0 "
+                       "for none), and the equations follow");
       return;
     }
   }
-  ReportExtraWords(
-      file, std::vector<TextWord>(header.begin() + std::min<long>(3, header.size()), header.end()),
-      "the header's three numbers", report);
-  const long capacity = values[0];
-  const long columns = values[1];
+  const long capacity = std::max(0L, static_cast<long>(header[0].value));
+  const long columns = std::max(0L, static_cast<long>(header[1].value));
+  const int year = static_cast<int>(header[2].value);
+  // "0 0 0" is a file of no equations, as meant.
+  if (capacity > 0 && header[2].misread.empty() && (year < 1000 || year > 9999)) {
+    report.Error(file, header[2].line, header[2].column,
+                 std::to_string(year) + " is not a year (the first year of the equations)");
+  }
+  long fileBytes = 0;
+  for (const std::string& l : lines) fileBytes += static_cast<long>(l.size()) + 1;
+  if (!Equation::HeaderFits(capacity, columns, fileBytes)) {
+    report.Error(file, header[0].line, header[0].column,
+                 "the header announces " + std::to_string(capacity) + " equations of " +
+                     std::to_string(columns) +
+                     " coefficient columns, far more than the file holds; the run "
+                     "refuses it: write the numbers the file holds");
+    return;
+  }
   const int sectors = Sectors(inputs);
 
   long count = 0;
-  size_t i = 1;
+  size_t i = cursor.line() + 1;
   while (i < lines.size() && !lines[i].empty()) {
     const int labelLine = static_cast<int>(i) + 1;
     ++count;
     if (count > capacity) {
-      report.Error(file, labelLine, 0,
-                   "equation " + std::to_string(count) + " is more than the " +
-                       std::to_string(capacity) + " the header announces; raise the count");
+      report.ErrorRunReports(file, labelLine, 0,
+                             "equation " + std::to_string(count) + " is more than the " +
+                                 std::to_string(capacity) +
+                                 " the header announces; the run stops here: raise the count");
+      return;
     }
-    std::vector<TextWord> label = SplitWords(lines[i], labelLine);
-    long sector = 0, k = 0;
-    bool labelOk = label.size() >= 4;
-    if (!labelOk) {
+    // The label runs to the first blank; the sector, the type letter and the
+    // number of coefficients follow.
+    const std::string& label = lines[i];
+    const size_t blank = label.find(' ');
+    cursor = NumberCursor(lines, i, blank == std::string::npos ? 0 : blank, false);
+    ScannedNumber sector, k;
+    if (!NextNumber(file, cursor, report, &sector)) {
       report.Error(file, labelLine, 0,
                    "an equation starts with a label, its sector, its type L and its number of "
-                   "coefficients");
+                   "coefficients; the file ends first");
       return;
     }
-    if (!StrictInteger(label[1].text, &sector)) {
-      report.Error(file, labelLine, label[1].column,
-                   Quoted(label[1].text) + " is not a sector number");
-    } else if (sector < 1 || sector > sectors) {
-      report.Error(
-          file, labelLine, label[1].column,
-          "sector " + label[1].text + " is outside the sectors 1 to " + std::to_string(sectors));
+    if (sector.misread.empty() && (sector.value < 1 || sector.value > sectors)) {
+      report.ErrorRunReports(file, sector.line, sector.column,
+                             "sector " + std::to_string(static_cast<int>(sector.value)) +
+                                 " is outside the sectors 1 to " + std::to_string(sectors));
     }
-    if (label[2].text != "L") {
-      report.Error(file, labelLine, label[2].column,
-                   "equation type " + Quoted(label[2].text) + " is unknown; the only type is L");
+    const std::string& at = lines[cursor.line()];
+    size_t p = cursor.position();
+    while (p < at.size() && (at[p] == ' ' || at[p] == '\t')) ++p;
+    const char type = p < at.size() ? at[p] : ' ';
+    if (type != 'L') {
+      report.ErrorRunReports(file, static_cast<int>(cursor.line()) + 1, static_cast<int>(p) + 1,
+                             "equation type " + Quoted(std::string(1, type)) +
+                                 " is unknown; the only type is L, and the run stops at it "
+                                 "every year");
     }
-    if (!StrictInteger(label[3].text, &k) || k < 0) {
-      report.Error(file, labelLine, label[3].column,
-                   Quoted(label[3].text) + " is not a number of coefficients");
+    cursor = NumberCursor(lines, cursor.line(), p < at.size() ? p + 1 : p, false);
+    if (!NextNumber(file, cursor, report, &k)) {
+      report.Error(file, labelLine, 0, "the file ends before the number of coefficients");
       return;
     }
-    if (k > columns) {
-      report.Error(file, labelLine, label[3].column,
-                   std::to_string(k) + " coefficients are more than the " +
-                       std::to_string(columns) + " columns of the header");
+    const long coefficients = std::max(0L, static_cast<long>(k.value));
+    if (coefficients > columns) {
+      report.ErrorRunReports(file, k.line, k.column,
+                             std::to_string(coefficients) + " coefficients are more than the " +
+                                 std::to_string(columns) +
+                                 " columns of the header; the run stops here");
+      return;
     }
-    ReportExtraWords(file, std::vector<TextWord>(label.begin() + 4, label.end()),
-                     "the label line's four fields", report);
-
     // The columns start on the next line, the values on the line after the last column.
-    WordCursor cursor(lines, i + 1);
-    TextWord w;
-    for (long c = 0; c < k; ++c) {
-      if (!cursor.Next(&w)) {
-        report.Error(file, labelLine, 0,
-                     "the file ends before the equation's " + std::to_string(k) + " columns");
-        return;
-      }
-      long column = 0;
-      if (!StrictInteger(w.text, &column)) {
-        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a column number");
-      } else if (column < 1 || column > columns) {
-        report.Error(file, w.line, w.column,
-                     "column " + w.text + " is outside the coefficient columns 1 to " +
-                         std::to_string(columns));
-      }
-    }
-    ReportExtraWords(file, cursor.Rest(), "the equation's " + std::to_string(k) + " columns",
-                     report);
-    cursor = WordCursor(lines, cursor.line() + 1);
-    for (long c = 0; c <= k; ++c) {
-      if (!cursor.Next(&w)) {
+    cursor = NumberCursor(lines, cursor.line() + 1, 0, false);
+    ScannedNumber w;
+    // After a misread number the count of what follows misleads.
+    const int errorsBefore = report.errors();
+    for (long c = 0; c < coefficients; ++c) {
+      if (!NextNumber(file, cursor, report, &w)) {
         report.Error(
             file, labelLine, 0,
-            "the file ends before the equation's rho and " + std::to_string(k) + " coefficients");
+            "the file ends before the equation's " + std::to_string(coefficients) + " columns");
         return;
       }
-      double value;
-      if (!StrictReal(w.text, &value)) {
-        report.Error(file, w.line, w.column, Quoted(w.text) + " is not a number");
+      if (w.misread.empty() && (w.value < 1 || w.value > columns)) {
+        report.ErrorRunReports(file, w.line, w.column,
+                               "column " + std::to_string(static_cast<int>(w.value)) +
+                                   " is outside the coefficient columns 1 to " +
+                                   std::to_string(columns));
       }
     }
-    ReportExtraWords(file, cursor.Rest(), "rho and the " + std::to_string(k) + " coefficients",
-                     report);
+    const size_t columnLine = cursor.line();
+    if (coefficients > 0 && report.errors() == errorsBefore) {
+      ReportUnreadNumbers(file, lines, columnLine, cursor.position(),
+                          "the equation's " + std::to_string(coefficients) + " columns", report);
+    }
+    cursor = NumberCursor(lines, columnLine + 1, 0, true);
+    for (long c = 0; c <= coefficients; ++c) {
+      if (!NextNumber(file, cursor, report, &w)) {
+        report.Error(file, labelLine, 0,
+                     "the file ends before the equation's rho and " + std::to_string(coefficients) +
+                         " coefficients");
+        return;
+      }
+    }
+    if (report.errors() == errorsBefore)
+      ReportUnreadNumbers(file, lines, cursor.line(), cursor.position(),
+                          "rho and the " + std::to_string(coefficients) + " coefficients", report);
     i = cursor.line() + 1;
   }
   if (count < capacity) {
-    report.Error(file, 1, header[0].column,
-                 "the header announces " + std::to_string(capacity) +
-                     " equations, the file holds " + std::to_string(count) +
-                     "; the empty slots stop every year with \"Unknown equation type\": write " +
-                     std::to_string(count));
+    report.ErrorRunReports(
+        file, header[0].line, header[0].column,
+        "the header announces " + std::to_string(capacity) + " equations, the file holds " +
+            std::to_string(count) +
+            "; the empty slots stop every year with \"Unknown equation type\": write " +
+            std::to_string(count));
   }
   for (size_t rest = i + 1; rest < lines.size(); ++rest) {
     if (SplitWords(lines[rest], 0).empty()) continue;
@@ -200,14 +262,15 @@ void CheckSectorTitles(CheckInputs& inputs, CheckReport& report) {
     const std::string& line = lines[i];
     char code = kOutfixColumn < line.size() ? line[kOutfixColumn] : ' ';
     if (code == 'e' || code == 'd' || code == 'i') continue;
-    report.Error(file, i + 1, static_cast<int>(kOutfixColumn) + 1,
-                 "outfix code " + Quoted(std::string(1, code)) +
-                     " in the 18th character; write e (solved), d or i (held)");
+    report.ErrorRunReports(file, i + 1, static_cast<int>(kOutfixColumn) + 1,
+                           "outfix code " + Quoted(std::string(1, code)) +
+                               " in the 18th character; write e (solved), d or i (held)");
   }
   if (inputs.sectors > 0 && n < inputs.sectors) {
-    report.Error(file, 0, 0,
-                 "has " + std::to_string(n) + " lines; the VAM file has " +
-                     std::to_string(inputs.sectors) + " sectors and each needs one");
+    report.Warning(file, 0, 0,
+                   "has " + std::to_string(n) + " lines; the VAM file has " +
+                       std::to_string(inputs.sectors) + " sectors, and those without a line are " +
+                       "solved by the model (e)");
   } else if (inputs.sectors > 0 && n > inputs.sectors) {
     report.Warning(file, inputs.sectors + 1, 0,
                    "the lines after sector " + std::to_string(inputs.sectors) +
@@ -217,41 +280,46 @@ void CheckSectorTitles(CheckInputs& inputs, CheckReport& report) {
 
 void CheckSolutionOrder(CheckInputs& inputs, CheckReport& report) {
   const char* file = "triang.iv";
-  NumberWords words;
-  if (!SectorNumbers(file, "the solution order", true, inputs, report, &words)) return;
+  std::vector<ScannedNumber> numbers;
+  if (!SectorNumbers(file, "the solution order", true, inputs, report, &numbers)) return;
   int n = Sectors(inputs);
   std::vector<int> seen(static_cast<size_t>(n) + 1, 0);
-  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(n); ++i) {
-    const TextWord& w = words.numbers[i];
-    long s = 0;
-    StrictInteger(w.text, &s);
+  for (size_t i = 0; i < numbers.size() && i < static_cast<size_t>(n); ++i) {
+    const ScannedNumber& w = numbers[i];
+    const long s = static_cast<long>(w.value);
+    const std::string sector = "sector " + std::to_string(s);
     if (s < 1 || s > n) {
-      report.Error(file, w.line, w.column,
-                   "sector " + w.text + " is outside the sectors 1 to " + std::to_string(n));
+      report.ErrorRunReports(file, w.line, w.column,
+                             sector + " is outside the sectors 1 to " + std::to_string(n));
       continue;
     }
     if (seen[s]++ > 0) {
       report.Error(file, w.line, w.column,
-                   "sector " + w.text + " comes twice; the order names each sector once");
+                   sector + " comes twice; the order names each sector once");
     }
   }
-  if (words.numbers.size() != static_cast<size_t>(n)) return;
+  if (numbers.size() != static_cast<size_t>(n)) return;
+  // The solver refuses an order with a sector outside the model, and so names
+  // the slip that left another sector out.
+  const bool outside = std::accumulate(seen.begin(), seen.end(), 0) < n;
   for (int s = 1; s <= n; ++s) {
-    if (seen[s] == 0) report.Error(file, 0, 0, "sector " + std::to_string(s) + " is missing");
+    if (seen[s] != 0) continue;
+    const std::string text = "sector " + std::to_string(s) + " is missing";
+    if (outside) {
+      report.ErrorRunReports(file, 0, 0, text);
+    } else {
+      report.Error(file, 0, 0, text);
+    }
   }
 }
 
 void CheckConsumptionSpread(CheckInputs& inputs, CheckReport& report) {
   const char* file = "PCESpread.dat";
-  NumberWords words;
-  if (!SectorNumbers(file, "the consumption spread", false, inputs, report, &words)) return;
-  if (!words.bad.empty()) return;
+  std::vector<ScannedNumber> numbers;
+  if (!SectorNumbers(file, "the consumption spread", false, inputs, report, &numbers)) return;
   double sum = 0;
-  for (size_t i = 0; i < words.numbers.size() && i < static_cast<size_t>(Sectors(inputs)); ++i) {
-    double v = 0;
-    StrictReal(words.numbers[i].text, &v);
-    sum += v;
-  }
+  for (size_t i = 0; i < numbers.size() && i < static_cast<size_t>(Sectors(inputs)); ++i)
+    sum += numbers[i].value;
   if (std::fabs(sum - 1.0) > 1e-4) {
     char text[160];
     std::snprintf(text, sizeof text,
@@ -280,10 +348,10 @@ void CheckLastData(CheckInputs& inputs, CheckReport& report) {
     bool declared = false;
     for (const std::string& v : names) declared = declared || v == name.text;
     if (!declared) {
-      report.Error(file, n, name.column,
-                   Quoted(name.text) +
-                       " is not a variable of the model; the run says \"Cannot set Last "
-                       "Date\" and waits for a key: correct the name or remove the line");
+      report.ErrorRunReports(file, n, name.column,
+                             Quoted(name.text) +
+                                 " is not a variable of the model; the run says \"Cannot set Last "
+                                 "Date\" and waits for a key: correct the name or remove the line");
     }
     long year = 0;
     if (words.size() < 2) {
@@ -312,16 +380,22 @@ void CheckEquationFiles(CheckInputs& inputs, CheckReport& report) {
 void CheckForecastYear(CheckInputs& inputs, CheckReport& report) {
   const CheckedConfig& config = inputs.config;
   if (!config.yearsValid || config.useData != 'y') return;
-  // The equations start in the forecast year from the data of pce, im and out.
-  for (const char* v : {"pce", "im", "out"}) {
+  // The equations start in the forecast year from the data of their targets,
+  // pce and im; out is solved in every year.
+  for (const char* v : {"pce", "im"}) {
     auto it = inputs.lastData.find(v);
-    if (it == inputs.lastData.end() || config.forecastYear <= it->second.year) continue;
+    // The year after the last data year is the first the equations can fill.
+    if (it == inputs.lastData.end() || config.forecastYear <= it->second.year + 1) continue;
+    const int gapFrom = it->second.year + 1, gapTo = config.forecastYear - 1;
+    const std::string gap = gapFrom == gapTo ? "the year " + std::to_string(gapFrom) + " has"
+                                             : "the years " + std::to_string(gapFrom) + " to " +
+                                                   std::to_string(gapTo) + " have";
     report.Error(config.file, 4, 0,
                  "Forecast year " + std::to_string(config.forecastYear) +
                      " is after the last data year " + std::to_string(it->second.year) + " of " +
-                     v + " (lastdata:" + std::to_string(it->second.line) +
-                     "); the years between have no data: make the forecast year " +
-                     std::to_string(it->second.year) + " or earlier");
+                     v + " (lastdata:" + std::to_string(it->second.line) + "); " + gap +
+                     " neither data nor equations: make the forecast year " +
+                     std::to_string(gapFrom) + " or earlier");
     return;
   }
   int latest = 0;

@@ -45,12 +45,13 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
     const size_t slash = config.file.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : config.file.substr(0, slash);
     if (!folder.empty() && FileReadable(folder + "/" + name)) {
-      report.Error(config.file, 9, 0,
-                   "the VAM file " + Quoted(name) +
-                       " is not in the current folder, where kivo looks for the files the "
-                       "configuration names; it is in " +
-                       folder + ": start kivo there (cd " + folder + " && kivo " +
-                       config.file.substr(slash + 1) + " --check)");
+      report.ErrorRunReports(
+          config.file, 9, 0,
+          "the VAM file " + Quoted(name) +
+              " is not in the current folder, where kivo looks for the files the "
+              "configuration names; it is in " +
+              folder + ": start kivo there (cd " + folder + " && kivo " +
+              config.file.substr(slash + 1) + " --check)");
       return;
     }
     // A folder of text sources whose stores have not been made.
@@ -59,19 +60,21 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
             ? "; this is a folder of text sources (layout.txt): scripts/run_sample.sh makes a run "
               "folder of them"
             : "";
-    report.Error(config.file, 9, 0,
-                 "the VAM file " + Quoted(name) +
-                     " does not exist; give the name of an existing file (kivo-data vam create "
-                     "makes one)" +
-                     sources);
+    report.ErrorRunReports(
+        config.file, 9, 0,
+        "the VAM file " + Quoted(name) +
+            " does not exist; give the name of an existing file (kivo-data vam create "
+            "makes one)" +
+            sources);
     return;
   }
   inputs.vam.reset(new VamFile);
   VamFile& vam = *inputs.vam;
   if (vam.open(name, 0) != 0) {
     inputs.vam.reset();
-    report.Error(name, 0, 0,
-                 "cannot be opened for reading and writing as a VAM file (see the message above)");
+    report.ErrorRunReports(
+        name, 0, 0,
+        "cannot be opened for reading and writing as a VAM file (see the message above)");
     return;
   }
   inputs.vamOpened = true;
@@ -84,20 +87,25 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   std::string years =
       std::to_string(inputs.vamFirstYear) + " to " + std::to_string(inputs.vamLastYear);
   if (config.yearsValid && config.firstYear < inputs.vamFirstYear) {
-    report.Error(config.file, 2, 0,
-                 "First year " + std::to_string(config.firstYear) + " is before the years " +
-                     years + " of " + name + "; start the run in " +
-                     std::to_string(inputs.vamFirstYear) + " or later");
+    report.ErrorRunReports(config.file, 2, 0,
+                           "First year " + std::to_string(config.firstYear) +
+                               " is before the years " + years + " of " + name +
+                               "; start the run in " + std::to_string(inputs.vamFirstYear) +
+                               " or later");
   }
   if (config.yearsValid && config.lastYear > inputs.vamLastYear) {
-    report.Error(config.file, 3, 0,
-                 "Last year " + std::to_string(config.lastYear) + " is after the years " + years +
-                     " of " + name + "; end the run in " + std::to_string(inputs.vamLastYear) +
-                     " or earlier, or add the years to the VAM file");
+    report.ErrorRunReports(config.file, 3, 0,
+                           "Last year " + std::to_string(config.lastYear) + " is after the years " +
+                               years + " of " + name + "; end the run in " +
+                               std::to_string(inputs.vamLastYear) +
+                               " or earlier, or add the years to the VAM file");
   }
   std::string sha;
   uint64_t size = 0;
-  std::string when = Sha256File(name, &sha, &size) ? PreviousRunOf(config.file, sha) : "";
+  // The VAM file is hashed only when a run record could name it.
+  std::string when = FileReadable(RunRecordPath(config.file)) && Sha256File(name, &sha, &size)
+                         ? PreviousRunOf(config.file, sha)
+                         : "";
   if (!when.empty()) {
     report.Warning(name, 0, 0,
                    "holds the results of the run of " + when + " (" + RunRecordPath(config.file) +
@@ -107,20 +115,21 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   }
   for (const std::string& v : ModelVariableNames()) {
     if (vam.find(v) >= 0) continue;
-    report.Error(name, 0, 0,
-                 "holds no " + Quoted(v) + "; the model reads and writes it every year");
+    report.ErrorRunReports(name, 0, 0,
+                           "holds no " + Quoted(v) + "; the model reads and writes it every year");
   }
   for (int i = 0; i < vam.nvecs; ++i) {
     if (vam.types[i] != 'p') continue;
     int k = vam.lags[i];
     if (k < 0 || k >= static_cast<int>(vam.packedNames.size())) {
-      report.Error(name, 0, 0,
-                   std::string("packed matrix ") + Quoted(vam.entryName(i)) +
-                       " names packed file " + std::to_string(k) + ", which the header lacks");
+      report.ErrorRunReports(name, 0, 0,
+                             std::string("packed matrix ") + Quoted(vam.entryName(i)) +
+                                 " names packed file " + std::to_string(k) +
+                                 ", which the header lacks");
     } else if (!FileReadable(vam.packedNames[k])) {
-      report.Error(name, 0, 0,
-                   std::string("the packed file ") + Quoted(vam.packedNames[k]) + " of " +
-                       Quoted(vam.entryName(i)) + " does not exist");
+      report.ErrorRunReports(name, 0, 0,
+                             std::string("the packed file ") + Quoted(vam.packedNames[k]) + " of " +
+                                 Quoted(vam.entryName(i)) + " does not exist");
     }
   }
 }
@@ -137,16 +146,18 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
   }
   for (const char* ext : {".bnk", ".ind"}) {
     if (!FileReadable(name + ext)) {
-      report.Error(config.file, 10, 0,
-                   "the macro bank file " + Quoted(name + ext) +
-                       " does not exist; give the bank's name without .bnk (kivo-data bank "
-                       "create makes one)");
+      report.ErrorRunReports(
+          config.file, 10, 0,
+          "the macro bank file " + Quoted(name + ext) +
+              " does not exist; give the bank's name without .bnk (kivo-data bank "
+              "create makes one)");
       return;
     }
   }
   VeskBank bank(name);  // read-only
   if (!bank.isOpen()) {
-    report.Error(name + ".bnk", 0, 0, "cannot be read as a macro bank (see the message above)");
+    report.ErrorRunReports(name + ".bnk", 0, 0,
+                           "cannot be read as a macro bank (see the message above)");
     return;
   }
   std::vector<std::string> missing;
@@ -154,9 +165,9 @@ void CheckMacroBank(CheckInputs& inputs, CheckReport& report) {
     if (bank.find(s) < 0) missing.push_back(s);
   }
   for (const std::string& s : missing) {
-    report.Error(name + ".ind", 0, 0,
-                 "holds no series " + Quoted(s) +
-                     "; the model reads and writes it (kivo-data bank import adds it)");
+    report.ErrorRunReports(name + ".ind", 0, 0,
+                           "holds no series " + Quoted(s) +
+                               "; the model reads and writes it (kivo-data bank import adds it)");
   }
   int first = bank.getBaseYear();
   int last = first + bank.periods - 1;
@@ -181,17 +192,18 @@ void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
   ScopedConsole noPauses;
   const std::string fin = config.fixBank + ".fin";
   if (config.present[6] && !config.fixBank.empty() && !FileReadable(fin)) {
-    report.Error(config.file, 7, 0,
-                 "the vector fix bank " + Quoted(fin) +
-                     " does not exist; give its name without .fin (kivo-data fixbank create "
-                     "makes an empty one)");
+    report.ErrorRunReports(
+        config.file, 7, 0,
+        "the vector fix bank " + Quoted(fin) +
+            " does not exist; give its name without .fin (kivo-data fixbank create "
+            "makes an empty one)");
   } else if (config.present[6] && !config.fixBank.empty() && inputs.vam) {
     FixBank bank;
     bank.open(config.fixBank, *inputs.vam);
     if (!bank.isOpen()) {
-      report.Error(fin, 0, 0,
-                   "cannot be used as the vector fix bank of " + inputs.config.vamFile +
-                       " (see the message above)");
+      report.ErrorRunReports(fin, 0, 0,
+                             "cannot be used as the vector fix bank of " + inputs.config.vamFile +
+                                 " (see the message above)");
     }
   }
 
@@ -201,24 +213,26 @@ void CheckFixBanks(CheckInputs& inputs, CheckReport& report) {
     GroupHome home;
     home.load(kGroupsFile);
     if (groups < 0 || home.loaded < groups) {
-      report.Error(kGroupsFile, 0, 0,
-                   "its groups cannot all be read (see the message above); make it again with "
-                   "kivo-data groups compile");
+      report.ErrorRunReports(
+          kGroupsFile, 0, 0,
+          "its groups cannot all be read (see the message above); make it again with "
+          "kivo-data groups compile");
     }
   }
 
   const std::string& macro = config.macroFixBank;
-  if (!config.present[7] || macro.empty() || macro == "none") return;
+  // Without a macro bank the run does not look for the macro fix bank.
+  if (!config.present[7] || macro.empty() || macro == "none" || config.macroBank == "none") return;
   for (const char* ext : {".bnk", ".ind"}) {
     if (FileReadable(macro + ext)) continue;
-    report.Error(config.file, 8, 0,
-                 "the macro fix bank file " + Quoted(macro + ext) +
-                     " does not exist; give its name without .bnk, or none");
+    report.ErrorRunReports(config.file, 8, 0,
+                           "the macro fix bank file " + Quoted(macro + ext) +
+                               " does not exist; give its name without .bnk, or none");
     return;
   }
   MacFixBank bank;
   if (bank.open(macro) != 0) {
-    report.Error(macro + ".bnk", 0, 0,
-                 "cannot be used as the macro fix bank (see the message above)");
+    report.ErrorRunReports(macro + ".bnk", 0, 0,
+                           "cannot be used as the macro fix bank (see the message above)");
   }
 }

@@ -174,6 +174,7 @@ int ReadFixval(Series& x) {
   } else if (vectorFixIndex >= 0) {
     if (ReadVamSeries("fix" + std::to_string(vectorFixIndex + 1), x, false)) return 1;
   } else {
+    CountFailureMessage();
     ConsolePrintf("Error using fixval.  No fix!\n\r");
     return -1;
   }

@@ -32,6 +32,20 @@ float Follow(float now, float before, float v) {
   return static_cast<float>(std::exp(std::log(ratio) + 0.01 * static_cast<double>(v)));
 }
 
+// Whether the follow ratio E(t) / E(t-1) of a follow fix has a logarithm; a
+// ratio that is not positive, or not a number, is said and the fix leaves the
+// value, as a macro follow fix does.
+bool FollowRatioUsable(const std::string& what, int16_t t, const char* text, float now,
+                       float before) {
+  const double ratio = static_cast<double>(now) / static_cast<double>(before);
+  if (ratio > 1.0e-7) return true;
+  CountFailureMessage();
+  ConsolePrintf("Cannot apply follow %s in %d.\r\n", what.c_str(), t);
+  ConsolePrintf(" Follow expression %s\n is zero, negative or not a number.\r\n",
+                text != nullptr ? text : "");
+  return false;
+}
+
 // One call of applyFixes: the variable, its VAM file and what is shared by
 // the fixes of its chain.
 struct FixCall {
@@ -175,6 +189,7 @@ int ApplySectorFix(FixCall& c, int i, const Fix& f, float v) {
                            what.c_str(), &now, &last))
         return 0;
       if (!ElementIn(c, s, static_cast<int16_t>(c.t - 1), what, &value)) return 0;
+      if (!FollowRatioUsable(what, c.t, VectorFixBank.fixText(i), now, last)) return 0;
       xs = static_cast<float>(static_cast<double>(value) * Follow(now, last, v));
       break;
     case 'h':
@@ -269,6 +284,7 @@ int ApplyGroupFix(FixCall& c, int i, const Fix& f, float v) {
   } else if (type == 'f') {
     if (!evaluate()) return 0;
     if (!MembersIn(c, members, static_cast<int16_t>(c.t - 1), what, &lagged)) return 0;
+    if (!FollowRatioUsable(what, c.t, VectorFixBank.fixText(i), now, last)) return 0;
     float factor = Follow(now, last, v);
     if (each) {
       for (size_t k = 0; k < members.size(); ++k)

@@ -39,6 +39,13 @@ void StartList(FILE* f, char* line, int16_t& pos) {
 
 }  // namespace
 
+bool Equation::HeaderFits(long capacity, long columns, long fileBytes) {
+  // Sparse columns are allowed: the bound is far above what the file can fill.
+  constexpr double kFreeBytes = 64.0 * 1024 * 1024;
+  const double bytes = (capacity + 1.0) * (columns + 1.0) * sizeof(float);
+  return bytes <= kFreeBytes || bytes <= 1024.0 * static_cast<double>(fileBytes);
+}
+
 int Equation::load(const char* name, int16_t minFirstYear) {
   fileName = name;
   File file;
@@ -57,6 +64,21 @@ int Equation::load(const char* name, int16_t minFirstYear) {
   }
   if (header[0] < 0) header[0] = 0;
   if (header[1] < 0) header[1] = 0;
+  const long after = std::ftell(file.f);
+  std::fseek(file.f, 0, SEEK_END);
+  const long fileBytes = std::ftell(file.f);
+  std::fseek(file.f, after, SEEK_SET);
+  if (!HeaderFits(header[0], header[1], fileBytes)) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "kivo: the header of %s announces %d equations of %d coefficient columns, %.0f "
+                 "MiB for a file of %ld bytes; write the number of equations and of columns the "
+                 "file holds.\n",
+                 name, header[0], header[1],
+                 (header[0] + 1.0) * (header[1] + 1.0) * sizeof(float) / (1024.0 * 1024.0),
+                 fileBytes);
+    std::exit(1);
+  }
   capacity = header[0];
   maxCoefficients = header[1];
   firstYear = header[2] > minFirstYear ? header[2] : minFirstYear;

@@ -37,6 +37,10 @@ class Equation {
   // the program on more equations than the header announces or too many
   // coefficients for one equation.
   int load(const char* name, int16_t minFirstYear);
+  // Whether a header of `capacity` equations and `columns` coefficient columns
+  // can be taken from a file of `fileBytes` bytes: an absurd header asks for
+  // more memory than any such file could fill ("32767 32767 2019", 4 GiB).
+  static bool HeaderFits(long capacity, long columns, long fileBytes);
 
   char type(int16_t i) const;
   int16_t sector(int16_t i) const;

@@ -183,6 +183,7 @@ void InvestmentEquation() {
   float v = RegressionCoefficient(kInvestmentEquation, 0) * capstk.at(t) +
             RegressionCoefficient(kInvestmentEquation, 1) * delGDP.at(t - 1) +
             RegressionCoefficient(kInvestmentEquation, 2) * delGDP.at(t - 2);
+  // The one series set through the macro fixes (MacroFixedSeries, store/fix_types.h).
   setFromEquation(invtot, v, 1);
 }
 

@@ -59,7 +59,9 @@ void FixBank::open(const std::string& name, VamFile& vam) {
     fixes.clear();
     count = 0;
     vamFile = nullptr;
-    printf("\r\n%s cannot be used: %s.\r\n", fileName.c_str(), why.c_str());
+    // The program's own line beside the message of the run goes to standard error.
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n%s cannot be used: %s.\n", fileName.c_str(), why.c_str());
     printf("\r\nCannot read fix file\r\n");
     status = -1;
     PauseOrSave();

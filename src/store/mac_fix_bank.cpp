@@ -69,8 +69,10 @@ int MacFixBank::open(const std::string& name) {
   title = h.Text(80);
   int year = base < 1900 ? base + 1900 : base;
   if (n < 0 || year < 0) {
-    printf("\r\n%s cannot be used: %s; make it again with kivo-data macrofix compile.\r\n",
-           fileName.c_str(), n < 0 ? "negative number of observations" : "negative base year");
+    std::fflush(stdout);
+    std::fprintf(
+        stderr, "\n%s cannot be used: %s; make it again with kivo-data macrofix compile.\n",
+        fileName.c_str(), n < 0 ? "negative number of observations" : "negative base year");
     kind = 'x';
     return fail();
   }
@@ -94,17 +96,20 @@ int MacFixBank::open(const std::string& name) {
   if (!decodeIndex(bytes, &why, &catalogue)) {
     printf("%s", catalogue.c_str());
     if (!why.empty()) {
-      printf("\r\n%s cannot be used: %s; make it again with kivo-data macrofix compile.\r\n",
-             indexFileName.c_str(), why.c_str());
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "\n%s cannot be used: %s; make it again with kivo-data macrofix compile.\n",
+                   indexFileName.c_str(), why.c_str());
     }
     return fail();
   }
   long need = 86 + static_cast<long>(count) * (4L * periods + 1);
   if (FileSize(file.get()) < need) {
-    printf(
-        "\r\n%s cannot be used: it holds fewer than the values of its %d fixes; make it again "
-        "with kivo-data macrofix compile.\r\n",
-        fileName.c_str(), count);
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "\n%s cannot be used: it holds fewer than the values of its %d fixes; make it "
+                 "again with kivo-data macrofix compile.\n",
+                 fileName.c_str(), count);
     return fail();
   }
   kind = 'm';

@@ -4,6 +4,7 @@ list(APPEND KIVO_SOURCES
   src/store/declared_vars.cpp
   src/store/file_io.cpp
   src/store/fix_bank.cpp
+  src/store/fix_types.cpp
   src/store/group_home.cpp
   src/store/lastdata.cpp
   src/store/mac_fix_bank.cpp

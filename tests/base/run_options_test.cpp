@@ -17,16 +17,17 @@ TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
   RunOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"kivo", "kivo.cfg", "--check", "--fix-log", "fixes.csv", "--seed", "42",
-                     "--no-backup", "--verify", "--strict"},
+                     "--no-backup", "--verify", "--strict", "--lenient"},
                     &o, &error))
       << error;
-  EXPECT_TRUE(o.check && o.strict && o.noBackup && o.verify && o.seedGiven);
+  EXPECT_TRUE(o.check && o.strict && o.noBackup && o.verify && o.seedGiven && o.lenient);
   EXPECT_EQ(o.fixLog, "fixes.csv");
   EXPECT_EQ(o.seed, 42u);
 
   RunOptions plain;
   EXPECT_TRUE(Parse({"kivo", "kivo.cfg"}, &plain, &error));
-  EXPECT_FALSE(plain.check || plain.strict || plain.seedGiven || !plain.fixLog.empty());
+  EXPECT_FALSE(plain.check || plain.strict || plain.seedGiven || !plain.fixLog.empty() ||
+               plain.lenient);
 }
 
 TEST(RunOptionsTest, OtherWordsAreIgnored) {

@@ -317,7 +317,8 @@ TEST(BadInput, EveryRowEndsAsItSays) {
     m.forecastYear = 2000;  // the equations run in the last year
     m.Write();
     c.change(m);
-    model_e2e::RunResult r = m.Run();
+    // Every row is run as the files are read, without the input check's refusal.
+    model_e2e::RunResult r = m.Run("", {"--lenient"});
     std::string both = r.out + r.err;
     EXPECT_EQ(r.status, c.status) << both;
     for (const std::string& s : c.says)

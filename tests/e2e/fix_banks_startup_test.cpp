@@ -40,10 +40,7 @@ TEST(FixBanksStartup, VectorFixBankMissingEmptyOrValid) {
   const Case cases[] = {
       {"missing", false, "", "\r\n Cannot open index file fixes.fin\r\nNo bank now assigned\r\n",
        1},
-      {"empty", true, "",
-       "\r\nfixes.fin cannot be used: it ends before its counts; make it again with kivo-data "
-       "fixbank compile.\r\n\r\nCannot read fix file\r\n",
-       1},
+      {"empty", true, "", "\r\nCannot read fix file\r\n", 1},
       {"valid", true, std::string(one.begin(), one.end()), "", 0},
   };
   for (const Case& c : cases) {
@@ -56,6 +53,13 @@ TEST(FixBanksStartup, VectorFixBankMissingEmptyOrValid) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.find("Config file: run.cfg\n" + c.message + "\n1999 "), 0u) << r.out;
     EXPECT_EQ(Count(r.err, kPause), c.pauses + 1) << r.err;  // and the end of the run
+    // The reason, the program's own line, is on standard error.
+    if (c.write && c.bytes.empty()) {
+      EXPECT_NE(r.err.find("fixes.fin cannot be used: it ends before its counts; make it again "
+                           "with kivo-data fixbank compile."),
+                std::string::npos)
+          << r.err;
+    }
     EXPECT_NE(r.out.find(kEnd), std::string::npos);
   }
   // ESC at the pause offers to save, then ends the run.

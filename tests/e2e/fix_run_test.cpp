@@ -186,10 +186,11 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
        {"fixes.fin: fix 1 (pce nosuch c): the group nosuch is not defined in groups.bin\n",
         "fixes.fin: fix 2 (pce wide m): the group wide holds sector 9, outside pce's sectors 1 to "
         "8\n",
-        "fixes.fin: fix 3 (pce 1 e): its expression \"pce1 * zzz\" cannot be used: it names zzz, "
-        "which neither the VAM file nor a bank holds\n",
-        "fixes.fin: fix 4 (pce 2 f): its expression \"pce2 *\" cannot be used: it ends with an "
-        "operator, so the run would ask for the rest at the console\n",
+        "fixes.fin: warning: fix 3 (pce 1 e): its expression \"pce1 * zzz\": it names zzz, "
+        "which neither the VAM file nor a bank holds, so the run asks for its value at the "
+        "console\n",
+        "fixes.fin: warning: fix 4 (pce 2 f): its expression \"pce2 *\": it is unfinished, so "
+        "the run asks for the rest at the console\n",
         "fixes.fin: warning: fix 5 (pce 3 m): its value of 2003 is missing, and type m uses it as "
         "the number -0.000001\n",
         "mfix.ind: warning: macro fix 1 (nosuch:m): the macro bank macro has no series nosuch, so "

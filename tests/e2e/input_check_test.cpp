@@ -48,8 +48,11 @@ struct Case {
 
 TEST_F(InputCheck, EachSlipIsNamedByFileAndLine) {
   const Case cases[] = {
-      {"pce.eqn", "15.4001", "15.4OO1", "pce.eqn:4:6: \"15.4OO1\" is not a number\n", 1},
-      {"PCESpread.dat", "0.18", "0,18", "PCESpread.dat:2:8: \"0,18\" is not a number\n", 1},
+      {"pce.eqn", "15.4001", "15.4OO1",
+       "pce.eqn:4:6: \"15.4OO1\" is read as 15.4 and 1: a letter, point or comma inside a number "
+       "ends it",
+       1},
+      {"PCESpread.dat", "0.18", "0,18", "PCESpread.dat:2:8: \"0,18\" is read as 0 and 18", 1},
       {"PCESpread.dat", "0.55", "0.50", "PCESpread.dat: warning: the shares sum to 0.95", 0},
       {"kivo.cfg", "2019", "2021",
        "kivo.cfg:4: Forecast year 2021 is after the last data year 2019 of pce (lastdata:2)", 1},
@@ -337,6 +340,85 @@ TEST(KivoUsage, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_NE(r.out.find("Cannot open ./--help as the configuration file."), std::string::npos)
       << r.out;
   RemoveTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Valid files written in the forms the readers allow: each passes the check.
+TEST_F(InputCheck, TheFormsTheReadersAllowPass) {
+  struct Edit1 {
+    const char* file;
+    const char* from;
+    const char* to;
+  };
+  struct Form {
+    const char* what;
+    std::vector<Edit1> edits;
+    std::string fixes;  // compiled into the vector fix bank when given
+  };
+  const Form forms[] = {
+      {"text after the header's numbers",
+       {{"pce.eqn", "7 3 2019", "7 3 2019   pce equations"}},
+       ""},
+      {"the header over two lines", {{"import.eqn", "7 2 2019", "7 2\n2019"}}, ""},
+      {"labels and words around the numbers",
+       {{"pce.eqn", "1 2 3\n0.70 15.4001 0.0023 0.0173",
+         "cols: 1 2 3\nrho=0.70  const 15.4001, pdisinc 0.0023 dpdis 0.0173e-0"}},
+       ""},
+      {"numbers over several lines, a sign and a leading point",
+       {{"import.eqn", "1 2\n0.60 -1.517 0.07503", "1\n2\nrho 0.60\n-1.517\n+.07503"}},
+       ""},
+      {"shares separated by commas over two lines",
+       {{"PCESpread.dat", "0.02 0 0.18 0.03 0.01 0.16 0.05 0.55",
+         "0.02, 0, 0.18, 0.03,\n0.01, 0.16, 0.05, 0.55"}},
+       ""},
+      {"words between the sectors of the order",
+       {{"triang.iv", "1 4 5 2 6 7 3 8", "first: 1 4 5 2 6 7 3 then 8"}},
+       ""},
+      {"words after the counts of heart.dim",
+       {{"heart.dim", "8\n", "8 equations\n"}, {"heart.dim", "s3", "s3 investment"}},
+       ""},
+      {"text after the last coefficient",
+       {{"heart.dat", "1.0268 0.5 0.25", "1.0268 0.5 0.25   end of coefficients"}},
+       ""},
+      {"a forecast year right after the last data year",
+       {{"kivo.cfg", "Forecast year;             2019", "Forecast year;             2020"}},
+       ""},
+      {"flags written as words",
+       {{"kivo.cfg", "(y/n);            y", "(y/n);            yes"},
+        {"kivo.cfg", "Draw flag 1 (y/n);         n", "Draw flag 1 (y/n);         no"}},
+       ""},
+      {"a macro fix bank named without a macro bank",
+       {{"kivo.cfg", "Macro fix bank;            none", "Macro fix bank;            mfix"},
+        {"kivo.cfg", "Macro bank;                hist", "Macro bank;                none"}},
+       ""},
+      {"the first argument of @cum, a name of its own",
+       {},
+       "pce 3 e 2025 1 \"@cum(c, invtot[2], 0.2)\"\npce 4 e 2025 1 \"@peak(p, pce4)\"\n"},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    std::vector<std::pair<std::string, std::string>> originals;
+    for (const Edit1& e : f.edits) {
+      originals.emplace_back(e.file, ReadFileText(dir_ + "/" + e.file));
+      Edit(e.file, e.from, e.to);
+    }
+    const std::string bank = ReadFileText(dir_ + "/fixes.fin");
+    if (!f.fixes.empty()) {
+      WriteFile(dir_, "f.txt", f.fixes);
+      ASSERT_EQ(RunDataTool(dir_, {"fixbank", "compile", "f.txt", "hist.vam", "--output", "fixes"})
+                    .status,
+                0);
+    }
+    KivoResult r = Check();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find(": warning: fix"), std::string::npos) << r.out;
+    for (auto it = originals.rbegin(); it != originals.rend(); ++it)
+      WriteFile(dir_, it->first, it->second);
+    WriteFile(dir_, "fixes.fin", bank);
+  }
 }
 
 }  // namespace

@@ -144,10 +144,12 @@ class ModelFolder {
     WriteCoefficients();
   }
 
-  // Runs kivo in the folder without a terminal; `keys` is its standard input.
-  RunResult Run(const std::string& keys = "") const {
+  // Runs kivo in the folder without a terminal; `keys` is its standard input,
+  // `options` come after the configuration file.
+  RunResult Run(const std::string& keys = "", const std::vector<std::string>& options = {}) const {
     KivoRun run;
     run.args = {"run.cfg"};
+    run.args.insert(run.args.end(), options.begin(), options.end());
     run.keys = keys;
     KivoResult k = RunKivo(dir, run);
     EXPECT_FALSE(k.timed_out);

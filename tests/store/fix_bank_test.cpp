@@ -172,11 +172,11 @@ TEST_F(FixBankTest, DamagedBanksAreRefusedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = Open(c.bytes);
-    EXPECT_NE(out.find(std::string("\r\nfixes.fin cannot be used: ") + c.reason), std::string::npos)
+    // The reason on standard error, the run's own lines on standard output.
+    EXPECT_NE(out.find(std::string("\nfixes.fin cannot be used: ") + c.reason), std::string::npos)
         << out;
-    EXPECT_NE(out.find("\r\nCannot read fix file\r\n\nTap a key to continue.  ESC to exit."),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\r\nCannot read fix file\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nTap a key to continue.  ESC to exit."), std::string::npos) << out;
     EXPECT_EQ(bank.status, -1);
     EXPECT_EQ(bank.count, 0);
     EXPECT_EQ(bank.head(0), -1);

@@ -43,8 +43,10 @@ class MacFixBankTest : public TempDirTest {
   std::string Open(const std::string& name = "mfix") {
     ScopedConsole console;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     result = bank.open(name);
-    return testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
   }
   MacFixBank bank;
   int result = 0;
