@@ -206,6 +206,12 @@ int FixBankList(const Invocation& inv) {
 
 bool ListVectorFixes(const std::string& finPath, const VamImage& image, const std::string& vamPath,
                      std::vector<std::string>* lines, std::string* err) {
+  return ListVectorFixes(finPath, image, image, vamPath, lines, err);
+}
+
+bool ListVectorFixes(const std::string& finPath, const VamImage& image, const VamImage& values,
+                     const std::string& vamPath, std::vector<std::string>* lines,
+                     std::string* err) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(finPath, &bytes, err)) return false;
   const VamLayout& layout = image.layout;
@@ -222,8 +228,12 @@ bool ListVectorFixes(const std::string& finPath, const VamImage& image, const st
       owner[static_cast<size_t>(i)] = static_cast<int>(d);
   int fixEntry = -1;
   if (bank.count > 0) {
-    fixEntry = FixVector(image, vamPath, bank.count, err);
-    if (fixEntry < 0) return false;
+    if (FixVector(image, vamPath, bank.count, err) < 0) return false;
+    fixEntry = values.layout.find("fix");
+    if (fixEntry < 0) {
+      *err = vamPath + ": the values of its vector fix were not read";
+      return false;
+    }
   }
   lines->clear();
   for (int i = 0; i < bank.count; ++i) {
@@ -244,8 +254,8 @@ bool ListVectorFixes(const std::string& finPath, const VamImage& image, const st
     x.options = f.options;
     x.text = f.text;
     for (int y = f.fromYear; y <= f.toYear; ++y) {
-      bool inFile = y >= image.firstYear() && y <= image.lastYear();
-      x.values.push_back(inFile ? image.values(fixEntry, y, 1)[i] : kMissingValue);
+      bool inFile = y >= values.firstYear() && y <= values.lastYear();
+      x.values.push_back(inFile ? values.values(fixEntry, y, 1)[i] : kMissingValue);
     }
     lines->push_back(VectorFixLine(x));
   }

@@ -14,6 +14,10 @@ struct Command;
 // its newline, a comment for a fix on no variable's chain. False with *err.
 bool ListVectorFixes(const std::string& finPath, const VamImage& image, const std::string& vamPath,
                      std::vector<std::string>* lines, std::string* err);
+// The same with the directory from `image` and the values of the vector fix
+// from `values` (an image of the same file that may hold only its vectors).
+bool ListVectorFixes(const std::string& finPath, const VamImage& image, const VamImage& values,
+                     const std::string& vamPath, std::vector<std::string>* lines, std::string* err);
 
 const Command& FixBankCompileCommand();
 const Command& FixBankListCommand();

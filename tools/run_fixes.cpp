@@ -112,7 +112,11 @@ RunFixes ReadRunFixes(const RunOutputs& run) {
     out.vectorBank = InFolder(run.dir, fin);
     std::vector<std::string> lines;
     std::string err;
-    if (!ListVectorFixes(out.vectorBank, run.vam, run.vamPath, &lines, &err))
+    // The bank's head table follows the whole directory; the run's image holds
+    // only the vectors, so the directory is read apart (no values).
+    VamImage directory;
+    if (!ReadVamImage(run.vamPath, &directory, &err, VamRead::kLayout) ||
+        !ListVectorFixes(out.vectorBank, directory, run.vam, run.vamPath, &lines, &err))
       out.problems.push_back(err);
     for (size_t i = 0; i < lines.size(); ++i)
       out.fixes.push_back({FixInForce::Kind::kVector, static_cast<int>(i) + 1,
