@@ -44,6 +44,25 @@ bool FolderIsEmpty(const std::string& dir) {
   return empty;
 }
 
+// Removes the working copies of `target` that a run which died before its
+// record named them left (its start-up was cut short). With the store's lock
+// held, no other run is writing one.
+void RemoveDeadWorkingCopies(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  const std::string prefix = BaseName(target) + ".work-";
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) {
+      dead.push_back(folder + "/" + e->d_name);
+    }
+  }
+  closedir(d);
+  for (const std::string& f : dead) std::remove(f.c_str());
+}
+
 // Whether `dir` may receive the run: absent (then made), empty, or holding
 // what an earlier --out run of this configuration left there.
 bool OutFolderUsable(const std::string& dir, std::string* err) {
@@ -108,6 +127,7 @@ int PrepareRunStores() {
     stores.clear();
     return -1;
   }
+  for (const RunStore& s : stores) RemoveDeadWorkingCopies(s.target);
   std::vector<std::string> made;
   std::vector<RunStore> present;
   for (RunStore& s : stores) {

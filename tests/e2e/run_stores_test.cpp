@@ -297,6 +297,7 @@ TEST(RunStoresKilled, SigkillLeavesTheStoresAsTheyWere) {
   const int tries = kills != nullptr ? std::atoi(kills) : 3;
   std::mt19937 random(24);
   std::uniform_int_distribution<long> moment(0, took.count());
+  std::map<std::string, int> states;  // what the kills met, for the log
   for (int i = 0; i < tries; ++i) {
     const long delay = moment(random);
     SCOPED_TRACE(testing::Message() << "kill after " << delay << " us of " << took.count());
@@ -309,6 +310,7 @@ TEST(RunStoresKilled, SigkillLeavesTheStoresAsTheyWere) {
     std::string err;
     const bool recorded = ReadRunRecord(m + "/kivo-run.json", &r, &err);
     const bool placing = recorded && (r.state == "committing" || r.state == "finished");
+    ++states[recorded ? r.state : "start-up"];
     if (!placing) {
       EXPECT_EQ(stores(), before);
     }
@@ -324,6 +326,7 @@ TEST(RunStoresKilled, SigkillLeavesTheStoresAsTheyWere) {
     }
     EXPECT_TRUE(Named(Snapshot(m), ".work-").empty());
   }
+  for (const auto& [state, count] : states) std::printf("killed in %s: %d\n", state.c_str(), count);
   RemoveTree(dir);
 }
 
