@@ -221,6 +221,46 @@ TEST_F(RunStores, CheckEvalAndAStoppedStartUpWriteNothing) {
   }
 }
 
+// What a run finds of one that died: "running", its stores untouched and its
+// working copies to remove (the .bak kept); "committing", its working copies
+// to put in place first.
+TEST_F(RunStores, ARunSettlesWhatADeadRunLeft) {
+  ASSERT_EQ(Run().status, 0);
+  const std::string solved = File("hist.vam"), backup = File("hist.vam.bak");
+  const std::string dead = File("hist.vam.orig");  // what the dead run's copy holds
+  struct Case {
+    const char* state;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"running", "did not finish: it stopped after writing 2012."},
+      {"committing", "stopped while putting its results in place; put in place: hist.vam"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    WriteFile(dir_, "hist.vam", solved);
+    WriteFile(dir_, "hist.vam.bak", backup);
+    WriteFile(dir_, "hist.vam.work-4242", dead);
+    RunRecordData r = Record(dir_);
+    r.state = c.state;
+    r.exitStatus.reset();
+    r.pid = 4242;
+    r.lastYearWritten = 2012;
+    r.working = {{"hist.vam", "hist.vam.work-4242"}};
+    std::string err;
+    ASSERT_TRUE(WriteRunRecord(dir_ + "/kivo-run.json", r, &err)) << err;
+    KivoResult next = Run();
+    ASSERT_EQ(next.status, 0) << next.out;
+    EXPECT_NE(next.out.find(c.says), std::string::npos) << next.out;
+    EXPECT_EQ(File("hist.vam.work-4242"), "");
+    // A dead "running" run changed nothing, so the backup stays the copy of
+    // before the last run that finished; after "committing" it is the dead
+    // run's result, put in place before this run began.
+    EXPECT_EQ(File("hist.vam.bak"), c.state == std::string("running") ? backup : dead);
+    EXPECT_EQ(Record(dir_).state, "finished");
+  }
+}
+
 TEST_F(RunStores, OutRunsOnCopiesAndTwoFreshTargetsAgree) {
   const Files before = Snapshot(dir_);
   ASSERT_EQ(Run({"kivo.cfg", "--out", "one"}).status, 0);
