@@ -272,7 +272,18 @@ bool WriteRunningRecord() {
 bool NoteYearWritten(int year) {
   if (!g_record.begun) return true;
   g_record.data.lastYearWritten = year;
-  return Write(kRunStateRunning);
+  // Only the year changes, and it serves the note of a later run: the record
+  // is put in place whole by a rename but not synced, which would cost more
+  // than the year's solution on a small model.
+  const std::string path = RecordPath();
+  const std::string temp = TempNameFor(path);
+  const std::string text = RunRecordText(g_record.data);
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
 }
 
 bool WriteCommittingRecord() {
