@@ -153,6 +153,9 @@ int PrepareRunStores() {
 
 void RemoveIfRunStops(const std::string& file) {
   madeAtStartUp.push_back(file);
+  std::vector<std::string> all = madeAtStartUp;
+  for (const RunStore& s : stores) all.push_back(s.working);
+  RemoveAtInterrupt(all);
 }
 
 void AbandonRunStores() {

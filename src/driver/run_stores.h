@@ -40,7 +40,7 @@ const std::vector<RunStore>& RunStores();
 const std::string& RunOutFolder();
 
 // A file the start-up made (an empty "groups.bin"): removed again when the
-// run's stores are not put in place.
+// run's stores are not put in place, and by a signal before the run begins.
 void RemoveIfRunStops(const std::string& file);
 
 // Removes the working copies: every store stays as it was.

@@ -290,6 +290,8 @@ TEST_F(RunStores, AFixLogThatCannotBeWrittenOrReadEndsTheRunAsItShould) {
   const Case cases[] = {
       {"/dev/full", 1, "Cannot write the fix log /dev/full: No space left on device"},
       {"/dev/null", 0, "The run has finished."},
+      // Standard output is a pipe here: the record names it and never reads it.
+      {"/dev/stdout", 0, "year,kind,fix,variable,target,type,before,after,factor\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
