@@ -114,6 +114,12 @@ int CommitFiles(PendingFiles* files) {
   return kOk;
 }
 
+int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held) {
+  std::string err;
+  if (!LockStores(stores, "kivo-data", held, &err)) return Failure(err);
+  return kOk;
+}
+
 int Emit(const Invocation& inv, const std::string& text, std::string_view start,
          std::string_view what) {
   if (!inv.has("output")) {

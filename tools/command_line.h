@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "store/store_lock.h"
 
 // Exit statuses: done, a file could not be read or written or is malformed,
 // a usage error.
@@ -73,6 +74,11 @@ int Decimals(const Invocation& inv, int* decimals);
 
 // Writes the staged files into place, all or none.
 int CommitFiles(PendingFiles* files);
+// Takes the locks of the stores a command writes (a VAM file, a bank's
+// ".bnk"), before it reads them, and holds them in *held. kFailed, after the
+// message naming the process that holds one, when any is in use: a command
+// never waits for a run.
+int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held);
 // Writes text to the file of --output, or to standard output without it. The
 // file is replaced only when it is empty or begins with `start`, as an earlier
 // output of the command (`what`) does; any other file is left as it was.

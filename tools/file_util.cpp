@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "store/file_io.h"
+#include "store/store_files.h"
 
 std::string Located(std::string_view file, int line, int column, std::string_view message) {
   std::string s(file);
@@ -107,7 +108,10 @@ bool PendingFiles::Commit(std::string* err) {
       RemoveTemps();
       return false;
     }
-    bool ok = StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size() && StoreFlush(out);
+    // Synced before the rename, so that after a crash the target is either
+    // the old file or the whole new one.
+    bool ok = StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size() &&
+              StoreFlush(out) && fsync(fileno(out)) == 0;
     int reason = errno;
     if (std::fclose(out) != 0) {
       ok = false;
@@ -120,8 +124,7 @@ bool PendingFiles::Commit(std::string* err) {
     }
   }
   for (File& f : files_) {
-    if (std::rename(f.temp.c_str(), f.path.c_str()) != 0) {
-      *err = "cannot rename " + f.temp + " to " + f.path + ": " + std::strerror(errno);
+    if (!PutInPlace(f.temp, f.path, err)) {
       RemoveTemps();
       return false;
     }

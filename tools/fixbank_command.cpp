@@ -99,6 +99,9 @@ int FixBankCompile(const Invocation& inv) {
   const std::string& textPath = inv.args[0];
   const std::string vamPath = VamPath(inv.args[1]);
   const std::string finPath = FinName(inv.get("output", DefaultFinName(textPath)));
+  // The VAM file's fix vector is rewritten.
+  StoreLocks locks;
+  if (int status = LockForWriting({vamPath}, &locks); status != kOk) return status;
   std::string text, err;
   if (!ReadWholeFile(textPath, &text, &err)) return Failure(err);
   std::vector<VectorFixText> fixes;

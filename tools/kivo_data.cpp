@@ -25,6 +25,7 @@
 #include "model_generator.h"
 #include "replication_commands.h"
 #include "report_command.h"
+#include "restore_command.h"
 #include "results_command.h"
 #include "sector_titles.h"
 #include "store/bytes.h"
@@ -100,6 +101,8 @@ bool MayCreate(const Invocation& inv, const std::vector<std::string>& paths, std
 
 int VamCreate(const Invocation& inv) {
   const std::string path = VamPath(inv.args[0]);
+  StoreLocks locks;
+  if (int status = LockForWriting({path}, &locks); status != kOk) return status;
   Layout layout;
   std::string err;
   if (!MayCreate(inv, {path}, &err)) return Failure(err);
@@ -144,6 +147,8 @@ int VamCreate(const Invocation& inv) {
 
 int VamImport(const Invocation& inv) {
   const std::string path = VamPath(inv.args[0]);
+  StoreLocks locks;
+  if (int status = LockForWriting({path}, &locks); status != kOk) return status;
   VamImage image;
   std::string err;
   if (!ReadVamImage(path, &image, &err)) return Failure(err);
@@ -383,6 +388,8 @@ int BankCreate(const Invocation& inv) {
   const Command& c = *inv.command;
   const std::string base = BankBaseName(inv.args[0]);
   if (!inv.has("base-year")) return UsageError(c, "--base-year is required");
+  StoreLocks locks;
+  if (int status = LockForWriting({base + ".bnk"}, &locks); status != kOk) return status;
   {
     std::string err;
     if (!MayCreate(inv, {base + ".bnk", base + ".ind"}, &err)) return Failure(err);
@@ -407,6 +414,8 @@ int BankCreate(const Invocation& inv) {
 
 int BankImport(const Invocation& inv) {
   const std::string base = BankBaseName(inv.args[0]);
+  StoreLocks locks;
+  if (int status = LockForWriting({base + ".bnk"}, &locks); status != kOk) return status;
   VeskBankImage bank;
   std::string err;
   if (!ReadVeskBankImage(base, &bank, &err)) return Failure(err);
@@ -703,7 +712,7 @@ const std::vector<Command>& Commands() {
        "marker replication.done and is skipped when the command runs again. J\n"
        "replications run at a time (all processors unless --jobs gives J). A store\n"
        "that holds the results of RUNDIR's last run (kivo-run.json) is taken from its\n"
-       ".bak, the copy that run started from. RUNDIR is only read.\n"
+       ".bak (or .orig), the copy that run started from. RUNDIR is only read.\n"
        "--kivo names the kivo program when it is not beside kivo-data.\n"
        "--emit-jobs FILE runs nothing: it writes one shell command line per\n"
        "replication for another engine (GNU parallel, a Slurm job array); each line\n"
@@ -741,6 +750,7 @@ const std::vector<Command>& Commands() {
       ResultsCommand(),
       ReportCommand(),
       CompareCommand(),
+      RestoreCommand(),
   };
   return commands;
 }

@@ -707,6 +707,8 @@ bool GenerateModel(const std::string& dir, const GeneratorSpec& spec, std::strin
       {"fixes.fin", EncodeEmptyFixBank(static_cast<int>(layout.entries.size()))},
       {"groups.bin", EncodeGroups(Groups(e))},
   };
+  StoreLocks locks;
+  if (!LockStores({dir + "/hist.vam", dir + "/hist.bnk"}, "kivo-data", &locks, err)) return false;
   for (const auto& [name, bytes] : files) {
     std::string path = dir + "/" + name;
     if (FileExists(path)) {

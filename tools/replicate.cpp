@@ -126,12 +126,17 @@ bool Replicator::ReadInputs() {
   // A store the folder's last run wrote is replicated as that run read it.
   std::string when;
   std::vector<std::string> unrecoverable;
-  const std::vector<std::string> solved = SolvedStores(request_.runDir, &when, &unrecoverable);
+  std::vector<SolvedStore> solved;
+  if (!SolvedStores(request_.runDir, &solved, &when, &unrecoverable, &err)) {
+    std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
+    return false;
+  }
   for (const std::string& name : names) {
     InputFile file{name, {}};
-    const bool fromBackup = std::find(solved.begin(), solved.end(), name) != solved.end();
-    if (!ReadWholeFile(request_.runDir + "/" + name + (fromBackup ? ".bak" : ""), &file.bytes,
-                       &err)) {
+    std::string source = name;
+    for (const SolvedStore& s : solved)
+      if (s.name == name) source = s.source;
+    if (!ReadWholeFile(request_.runDir + "/" + source, &file.bytes, &err)) {
       std::fprintf(stderr, "kivo-data replicate: %s\n", err.c_str());
       return false;
     }
@@ -142,9 +147,9 @@ bool Replicator::ReadInputs() {
   inputsDigest_ = InputsDigest(names, contents);
   if (!solved.empty() && request_.only == 0) {
     std::string list, backups;
-    for (const std::string& name : solved) {
-      list += (list.empty() ? "" : ", ") + name;
-      backups += (backups.empty() ? "" : ", ") + name + ".bak";
+    for (const SolvedStore& s : solved) {
+      list += (list.empty() ? "" : ", ") + s.name;
+      backups += (backups.empty() ? "" : ", ") + s.source;
     }
     std::printf(
         "replicate: %s hold%s the results of the run of %s (kivo-run.json); each replication "

@@ -5,6 +5,7 @@
 
 #include "base/sha256.h"
 #include "file_util.h"
+#include "store/store_files.h"
 #include "vam_image.h"
 
 namespace {
@@ -149,25 +150,6 @@ long ReplicationNumber(const std::string& name) {
 
 namespace {
 
-// The text of the string field `key` after position `from` in a run record,
-// up to the next quote; empty when it is not there.
-std::string RecordString(const std::string& text, const std::string& key, size_t from = 0,
-                         size_t until = std::string::npos) {
-  const std::string start = "\"" + key + "\": \"";
-  size_t at = text.find(start, from);
-  if (at == std::string::npos || at >= until) return "";
-  at += start.size();
-  size_t end = text.find('"', at);
-  return end == std::string::npos || end > until ? "" : text.substr(at, end - at);
-}
-
-// The SHA-256 of the file state `state` ("before" or "after") on a file line.
-std::string RecordHash(const std::string& line, const std::string& state) {
-  const std::string start = "\"" + state + "\": {";
-  size_t at = line.find(start);
-  return at == std::string::npos ? "" : RecordString(line, "sha256", at);
-}
-
 std::string FileHash(const std::string& path) {
   std::string hex;
   uint64_t size = 0;
@@ -176,29 +158,67 @@ std::string FileHash(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> SolvedStores(const std::string& folder, std::string* start,
-                                      std::vector<std::string>* withoutBackup) {
-  std::vector<std::string> stores;
+RecordedRun LastRunOf(const std::string& recordPath, RunRecordData* record, std::string* why) {
+  why->clear();
+  if (!FileExists(recordPath)) return RecordedRun::kNone;
+  if (!ReadRunRecord(recordPath, record, why)) return RecordedRun::kDamaged;
+  if (record->Finished()) return RecordedRun::kCompleted;
+  const std::string run =
+      "the run of " + record->start + " (process " + std::to_string(record->pid) + ")";
+  *why = record->state == kRunStateCommitting
+             ? run +
+                   " stopped while putting its results in place; the next kivo run in the "
+                   "folder completes that"
+             : run + " did not finish; the stores are as they were before it";
+  return RecordedRun::kUnfinished;
+}
+
+bool SolvedStores(const std::string& folder, std::vector<SolvedStore>* solved, std::string* start,
+                  std::vector<std::string>* withoutBackup, std::string* err) {
+  solved->clear();
   withoutBackup->clear();
-  std::string record, ignored;
-  if (!ReadWholeFile(folder + "/kivo-run.json", &record, &ignored)) return stores;
-  *start = RecordString(record, "start");
-  for (size_t at = record.find("{\"name\": \""); at != std::string::npos;
-       at = record.find("{\"name\": \"", at + 1)) {
-    const std::string line = record.substr(at, record.find('\n', at) - at);
-    if (RecordString(line, "role") != "store") continue;
-    const std::string name = RecordString(line, "name");
-    const std::string before = RecordHash(line, "before");
-    const std::string after = RecordHash(line, "after");
-    if (name.empty() || before.empty() || after.empty() || before == after) continue;
-    if (FileHash(folder + "/" + name) != after) continue;
-    if (FileHash(folder + "/" + name + ".bak") == before) {
-      stores.push_back(name);
+  RunRecordData record;
+  std::string why;
+  switch (LastRunOf(folder + "/kivo-run.json", &record, &why)) {
+    case RecordedRun::kNone:
+      return true;
+    case RecordedRun::kDamaged:
+      *err = why;
+      return false;
+    case RecordedRun::kUnfinished:
+      std::fprintf(stderr, "kivo-data: note: %s\n", why.c_str());
+      // A run that stopped while running replaced no store; one that stopped
+      // while putting them in place may have replaced some: the hashes tell.
+      if (record.state != kRunStateCommitting) return true;
+      break;
+    case RecordedRun::kCompleted:
+      break;
+  }
+  *start = record.start;
+  // The hashes tell per store: one the run replaced and nobody changed since
+  // holds its results; one it never replaced (a run that stopped early) still
+  // holds what it found.
+  for (const RecordedFileEntry& f : record.files) {
+    if (f.role != "store" || f.name.empty() || !f.before.exists || !f.after.exists) continue;
+    const std::string& before = f.before.sha256;
+    const std::string& after = f.after.sha256;
+    if (before.empty() || after.empty() || before == after) continue;
+    const std::string path = folder + "/" + f.name;
+    if (FileHash(path) != after) continue;
+    std::string source;
+    for (const std::string& copy : {BackupName(f.name), OriginalName(f.name)}) {
+      if (FileHash(folder + "/" + copy) == before) {
+        source = copy;
+        break;
+      }
+    }
+    if (source.empty()) {
+      withoutBackup->push_back(f.name);
     } else {
-      withoutBackup->push_back(name);
+      solved->push_back({f.name, source});
     }
   }
-  return stores;
+  return true;
 }
 
 std::string InputsDigest(const std::vector<std::string>& names,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "store/run_record_file.h"
+
 // The values of the sixteen "label;value" lines of a run configuration: the
 // text after the first ';' and the blanks after it, without the line end.
 struct RunConfigText {
@@ -37,14 +39,36 @@ bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::stri
 bool RunInputFiles(const std::string& folder, const std::string& configName,
                    const RunConfigText& config, std::vector<std::string>* files, std::string* err);
 
+// What a folder's run record (kivo-run.json) tells of its last run.
+enum class RecordedRun {
+  kNone,        // no record: no run has completed there
+  kCompleted,   // the run ended and its stores are in place
+  kUnfinished,  // the run did not end, or stopped while putting its stores in place
+  kDamaged,     // the record does not read
+};
+// Reads the record at `recordPath`. *why is, for kUnfinished, "the run of
+// START (process PID) did not finish..." and, for kDamaged, the reader's
+// message; *record is filled for kCompleted and kUnfinished.
+RecordedRun LastRunOf(const std::string& recordPath, RunRecordData* record, std::string* why);
+
+// A store that holds the results of the folder's last run, and the copy of
+// it as that run found it (NAME.bak, or NAME.orig when that run was the
+// folder's first and kept no .bak).
+struct SolvedStore {
+  std::string name;
+  std::string source;
+};
+
 // The stores of `folder` that hold the results of its last run, as its run
 // record (kivo-run.json) shows them: each file is as that run left it, changed
-// by it, and its NAME.bak is as that run found it (whatever configuration the
-// run had: the hashes tell). *start receives the run's start time. Empty
-// without such a record. *withoutBackup receives the stores that hold such
-// results but have no NAME.bak of what the run found (a run with --no-backup).
-std::vector<std::string> SolvedStores(const std::string& folder, std::string* start,
-                                      std::vector<std::string>* withoutBackup);
+// by it, and its NAME.bak (or NAME.orig) is as that run found it (whatever
+// configuration the run had: the hashes tell). *start receives the run's
+// start time. None without a record or when the record shows a run that did
+// not finish (its stores were never replaced; a note says so on standard
+// error). *withoutBackup receives the stores that hold such results but have
+// no copy of what the run found. False with *err when the record is damaged.
+bool SolvedStores(const std::string& folder, std::vector<SolvedStore>* solved, std::string* start,
+                  std::vector<std::string>* withoutBackup, std::string* err);
 
 // SHA-256 in hex over the input files' names, sizes and contents, in order.
 std::string InputsDigest(const std::vector<std::string>& names,

@@ -58,15 +58,15 @@ std::vector<double> Missing(std::vector<double> v) {
 }  // namespace
 
 std::string LastRunConfig(const std::string& dir) {
-  std::string record, ignored;
-  if (!ReadWholeFile(dir + "/kivo-run.json", &record, &ignored)) return "kivo.cfg";
-  const std::string key = "\"configuration\": {\n    \"file\": \"";
-  size_t at = record.find(key);
-  if (at == std::string::npos) return "kivo.cfg";
-  at += key.size();
-  size_t end = record.find('"', at);
-  std::string name = end == std::string::npos ? "" : record.substr(at, end - at);
-  // A plain name in the folder; anything else (escaped, with a folder) is not taken.
+  // A record that does not read is reported where the run is read
+  // (ReadRunOutputs); kivo.cfg is taken meanwhile.
+  RunRecordData record;
+  std::string ignored;
+  if (!FileExists(dir + "/kivo-run.json") ||
+      !ReadRunRecord(dir + "/kivo-run.json", &record, &ignored))
+    return "kivo.cfg";
+  const std::string& name = record.configuration.file;
+  // A plain name in the folder; anything else (with a folder) is not taken.
   if (name.empty() || name.find_first_of("\\/") != std::string::npos ||
       !FileExists(dir + "/" + name))
     return "kivo.cfg";
@@ -91,11 +91,23 @@ bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutput
   const std::string record =
       (slash == std::string::npos ? std::string(".") : run->configPath.substr(0, slash)) +
       "/kivo-run.json";
-  if (!FileExists(record)) {
-    std::fprintf(stderr,
-                 "kivo-data: note: no kivo-run.json beside %s: kivo has not completed a run "
-                 "there, so the forecast years hold what the stores held before any run\n",
-                 run->configPath.c_str());
+  RunRecordData last;
+  std::string why;
+  switch (LastRunOf(record, &last, &why)) {
+    case RecordedRun::kNone:
+      std::fprintf(stderr,
+                   "kivo-data: note: no kivo-run.json beside %s: kivo has not completed a run "
+                   "there, so the forecast years hold what the stores held before any run\n",
+                   run->configPath.c_str());
+      break;
+    case RecordedRun::kUnfinished:
+      std::fprintf(stderr, "kivo-data: note: %s (%s)\n", why.c_str(), record.c_str());
+      break;
+    case RecordedRun::kDamaged:
+      std::fprintf(stderr, "kivo-data: note: %s\n", why.c_str());
+      break;
+    case RecordedRun::kCompleted:
+      break;
   }
   run->title = run->config.name(1);
   if (!ConfigYear(*run, 2, &run->firstYear, err) || !ConfigYear(*run, 3, &run->lastYear, err) ||

@@ -18,6 +18,7 @@ list(APPEND KIVO_WRITER_SOURCES
   replicate.cpp
   replication_commands.cpp
   report_command.cpp
+  restore_command.cpp
   results_command.cpp
   run_folder.cpp
   run_outputs.cpp

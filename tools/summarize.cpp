@@ -234,11 +234,16 @@ int ReadBaseline(const std::string& where, ReplicationValues* values, std::strin
     *err = "the baseline " + where + ": " + *err;
     return 1;
   }
-  if (!FileExists(folder + "/kivo-run.json")) {
+  RunRecordData last;
+  std::string why;
+  const RecordedRun recorded = LastRunOf(folder + "/kivo-run.json", &last, &why);
+  if (recorded == RecordedRun::kNone) {
     std::fprintf(stderr,
                  "kivo-data: note: the baseline %s has no kivo-run.json: kivo has not completed a "
                  "run there, so its forecast years hold what the stores held before any run\n",
                  where.c_str());
+  } else if (recorded != RecordedRun::kCompleted) {
+    std::fprintf(stderr, "kivo-data: note: the baseline %s: %s\n", where.c_str(), why.c_str());
   }
   values->baseline.clear();
   for (const ColumnSource& c : columns) {

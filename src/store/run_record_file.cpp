@@ -61,6 +61,48 @@ void SyntaxErrorPlace(const std::string& text, size_t* line, size_t* column) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence at text[at], 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char c = byte(at);
+  if (c < 0x80) return 1;
+  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
+  if (n == 0 || at + n > text.size()) return 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c == 0xE0) lo = 0xA0;
+  if (c == 0xED) hi = 0x9F;
+  if (c == 0xF0) lo = 0x90;
+  if (c == 0xF4) hi = 0x8F;
+  if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+  for (size_t i = 2; i < n; ++i)
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  return n;
+}
+
+// Records of earlier versions hold the configuration's names byte for byte,
+// which in older configurations are Latin-1: such bytes are read as the
+// characters they are in Latin-1. Empty when the text is well-formed UTF-8.
+std::string Latin1Mended(const std::string& text) {
+  std::string out;
+  bool mended = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t n = Utf8Length(text, at);
+    if (n > 0) {
+      out.append(text, at, n);
+      at += n;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(text[at++]);
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    mended = true;
+  }
+  return mended ? out : std::string();
+}
+
 // One reader's failure text: "PATH is damaged: WHAT. It records ...".
 std::string Damaged(const std::string& path, const std::string& what) {
   return path + " is damaged: " + what +
@@ -309,6 +351,10 @@ bool ParseRunRecord(const std::string& text, const std::string& path, RunRecordD
     return !tooDeep;
   };
   Json j = Json::parse(text, depth, false);
+  if (j.is_discarded() && !tooDeep) {
+    const std::string mended = Latin1Mended(text);
+    if (!mended.empty()) j = Json::parse(mended, depth, false);
+  }
   if (tooDeep) {
     *err = Damaged(path, "it is nested more than " + std::to_string(kMaxDepth) + " levels deep");
     return false;

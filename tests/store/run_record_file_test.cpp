@@ -184,6 +184,18 @@ TEST(RunRecordFile, ADamagedRecordIsAnErrorThatSaysWhere) {
   EXPECT_EQ(err, "Cannot read the run record /no/such/kivo-run.json: No such file or directory.");
 }
 
+// Names in records of earlier versions were written byte for byte; Latin-1
+// ones read as their characters, and are written back as UTF-8.
+TEST(RunRecordFile, ReadsLatin1NamesOfEarlierRecords) {
+  RunRecordData d;
+  ASSERT_EQ(Parsed("{\"configuration\": {\"runTitle\": \"Pr\xe9vision \xc3\xa9\"}}", &d), "");
+  EXPECT_EQ(d.configuration.runTitle, "Pr\xc3\xa9vision \xc3\xa9");
+  d.configuration.file = "bad\xff";
+  RunRecordData again;
+  ASSERT_EQ(Parsed(RunRecordText(d), &again), "");
+  EXPECT_EQ(again.configuration.file, "bad\xef\xbf\xbd");
+}
+
 // A record cut anywhere (a crash mid-write of an earlier program) is refused.
 TEST(RunRecordFile, ARecordCutAtAnyLengthIsRefused) {
   const std::string text = RunRecordText(FullRecord());

@@ -89,7 +89,8 @@ TEST(PendingFiles, FullFilesystemKeepsTheOldTarget) {
   EXPECT_EQ(ReadFileText(dir + "/err.txt"),
             "kivo-data: cannot write disk/m.vam: No space left on device\n");
   EXPECT_EQ(ReadFileText(dir + "/same.txt"), "same\n");
-  EXPECT_EQ(ReadFileText(dir + "/files.txt"), "m.vam\n");
+  // No temporary file is left; the store's lock file stays by design.
+  EXPECT_EQ(ReadFileText(dir + "/files.txt"), "m.vam\nm.vam.lock\n");
   RemoveTree(dir);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/sha256.h"
 #include "replicate.h"
 #include "support/temp_dir.h"
 
@@ -63,4 +64,79 @@ TEST_F(RunConfigTextTest, DrawsOnlyWithRunsAndLowerCaseY) {
   std::string err;
   EXPECT_FALSE(ReadRunConfigText("short.cfg", &config, &err));
   EXPECT_EQ(err, "short.cfg:3:1: the configuration ends here; it needs sixteen lines");
+}
+
+// Which copy a replication starts from: the one whose bytes the last run
+// found, NAME.bak or (after a first run with --no-backup) NAME.orig; none
+// for a run that did not finish, whose stores were never replaced.
+class SolvedStoresTest : public TempDirTest {
+ protected:
+  static RecordedFileState State(const std::string& text) {
+    Sha256 h;
+    h.Update(text.data(), text.size());
+    return {true, text.size(), h.HexDigest()};
+  }
+  void Record(const char* state) {
+    RunRecordData record;
+    record.start = "2026-12-21T16:40:00Z";
+    record.state = state;
+    record.files = {{"a.vam", "store", State("found"), State("solved")},
+                    {"b.bnk", "store", State("same"), State("same")},
+                    {"c.in", "input", State("x"), State("y")}};
+    std::string err;
+    ASSERT_TRUE(WriteRunRecord("kivo-run.json", record, &err)) << err;
+  }
+};
+
+TEST_F(SolvedStoresTest, TheCopyTheLastRunFound) {
+  struct Case {
+    const char* state;
+    const char* bak;   // nullptr: no .bak
+    const char* orig;  // nullptr: no .orig
+    const char* source;
+    bool withoutCopy;
+  } cases[] = {
+      {"finished", "found", "older", "a.vam.bak", false},
+      {"", "found", nullptr, "a.vam.bak", false},
+      {"finished", nullptr, "found", "a.vam.orig", false},
+      {"finished", "other", "older", "", true},
+      {"running", "found", "found", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " " + (c.bak ? c.bak : "-") + " " +
+                 (c.orig ? c.orig : "-"));
+    Write("a.vam", "solved");
+    Write("b.bnk", "same");
+    std::remove("a.vam.bak");
+    std::remove("a.vam.orig");
+    if (c.bak != nullptr) Write("a.vam.bak", c.bak);
+    if (c.orig != nullptr) Write("a.vam.orig", c.orig);
+    Record(c.state);
+    std::vector<SolvedStore> solved;
+    std::vector<std::string> without;
+    std::string start, err;
+    ASSERT_TRUE(SolvedStores(".", &solved, &start, &without, &err)) << err;
+    if (*c.source) {
+      ASSERT_EQ(solved.size(), 1u);
+      EXPECT_EQ(solved[0].name, "a.vam");
+      EXPECT_EQ(solved[0].source, c.source);
+      EXPECT_EQ(start, "2026-12-21T16:40:00Z");
+    } else {
+      EXPECT_TRUE(solved.empty());
+    }
+    EXPECT_EQ(without.size(), c.withoutCopy ? 1u : 0u);
+  }
+  // A store changed since the run holds no results of it.
+  Write("a.vam", "edited");
+  Write("a.vam.bak", "found");
+  Record("finished");
+  std::vector<SolvedStore> solved;
+  std::vector<std::string> without;
+  std::string start, err;
+  ASSERT_TRUE(SolvedStores(".", &solved, &start, &without, &err)) << err;
+  EXPECT_TRUE(solved.empty());
+
+  Write("kivo-run.json", "{\"files\": 3}");
+  EXPECT_FALSE(SolvedStores(".", &solved, &start, &without, &err));
+  EXPECT_EQ(err.substr(0, 56), "./kivo-run.json is damaged: the field \"files\" is not a l");
 }
