@@ -261,6 +261,34 @@ TEST_F(RunStores, ARunSettlesWhatADeadRunLeft) {
   }
 }
 
+// Run, run again, ESC at the end pause, SIGTERM mid-run, SIGKILL mid-run:
+// kivo-data restore puts back the stores of before the first run, and with
+// --last those of before the last run that changed them.
+TEST_F(RunStores, RestoreAfterEveryWayARunEnds) {
+  const Files original = Stores();
+  ASSERT_EQ(Run().status, 0);
+  ASSERT_EQ(Run().status, 0);
+  ASSERT_EQ(Run({"kivo.cfg"}, "\x1b").status, 1);
+  const Files beforeLast = Stores();
+  for (int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    std::remove((dir_ + "/kivo-run.json").c_str());
+    const int pid = StartKivo(dir_, {"kivo.cfg"});
+    ASSERT_TRUE(WaitForFileText(dir_ + "/kivo-run.json", "\"lastYearWritten\": 2", 60));
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_TRUE(WaitOrKill(pid, 10, &status));
+    EXPECT_EQ(ExitStatus(status), 128 + sig);
+  }
+  DataToolResult last = RunDataTool(dir_, {"restore", ".", "--last"});
+  ASSERT_EQ(last.status, 0) << last.out << last.err;
+  EXPECT_TRUE(Stores() == beforeLast);
+  DataToolResult first = RunDataTool(dir_, {"restore", "."});
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_TRUE(Stores() == original);
+  EXPECT_TRUE(Named(Snapshot(dir_), ".work-").empty());
+}
+
 TEST_F(RunStores, OutRunsOnCopiesAndTwoFreshTargetsAgree) {
   const Files before = Snapshot(dir_);
   ASSERT_EQ(Run({"kivo.cfg", "--out", "one"}).status, 0);
