@@ -22,7 +22,7 @@ namespace {
 bool begun = false;
 
 constexpr char kLeftAsBefore[] =
-    "The stores are left as they were before the run (%s); no file of the run was changed.\n";
+    "The stores are left as they were before the run (%s): none of its years is kept.\n";
 
 // Closes the stores the run wrote, writing what is left (the VAM file's
 // header, the bank's index). False when a write of a store failed at any time.
