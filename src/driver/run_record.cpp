@@ -244,18 +244,23 @@ void RecordFilesBefore(const VamFile& vam) {
   const RunStore* vamStore = StoreNamed(vam.fileName);
   g_record.data.vamFile = vamStore != nullptr ? vamStore->target : vam.fileName;
 
-  // The rerun note: the VAM file is what the previous run left.
   for (const RecordedFile& f : g_record.files) {
-    if (f.name != g_record.data.vamFile || !f.before.exists) continue;
-    RunRecordData previous;
-    std::string err;
-    if (!FileReadable(RecordPath()) || !ReadRunRecord(RecordPath(), &previous, &err)) continue;
-    if (previous.vamFileSha256After != f.before.sha256) continue;
-    std::printf(
-        "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
-        "not from the original data.\n",
-        vam.fileName.c_str(), previous.start.c_str(), RecordPath().c_str());
+    if (f.name == g_record.data.vamFile && f.before.exists) {
+      NoteIfRerun(vam.fileName, f.before.sha256, RecordPath());
+    }
   }
+}
+
+void NoteIfRerun(const std::string& vamFile, const std::string& vamSha256,
+                 const std::string& recordPath) {
+  RunRecordData previous;
+  std::string err;
+  if (!FileReadable(recordPath) || !ReadRunRecord(recordPath, &previous, &err)) return;
+  if (previous.vamFileSha256After != vamSha256) return;
+  std::printf(
+      "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
+      "not from the original data.\n",
+      vamFile.c_str(), previous.start.c_str(), recordPath.c_str());
 }
 
 void AddRunRecordField(const std::string& key, const std::string& json) {

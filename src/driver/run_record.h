@@ -38,6 +38,11 @@ bool PreviousRunLeftStoresAlone();
 // file is the previous record's result. Call once the VAM file is open.
 void RecordFilesBefore(const VamFile& vam);
 
+// The rerun note, when the VAM file's SHA-256 is the "after" hash of the
+// record at `recordPath`.
+void NoteIfRerun(const std::string& vamFile, const std::string& vamSha256,
+                 const std::string& recordPath);
+
 // Adds a top-level field to the record; `json` is the value as JSON text
 // (a number, JsonString(...), an object). A later field of the same key
 // replaces the earlier one.

@@ -11,6 +11,7 @@
 #include "base/pauses.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
+#include "base/sha256.h"
 #include "base/support.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
@@ -80,6 +81,12 @@ int OpenEverything(bool forRun) {
   if (forRun) {
     RecordFilesBefore(vam);
     if (vam.setTitle(RunTitle) != 0) return -1;
+  } else {
+    std::string sha;
+    uint64_t size = 0;
+    if (Sha256File(vam.fileName, &sha, &size)) {
+      NoteIfRerun(vam.fileName, sha, RunRecordPath(ConfigFileName));
+    }
   }
   InitMat(vam);
   VectorFixBank.open(FixBankName, vam);
