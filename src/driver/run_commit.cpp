@@ -115,10 +115,15 @@ void OnYearWritten(int16_t year) {
 }
 
 int OnExit(int status, ExitReason reason) {
-  if (begun) return Commit(status, reason);
-  // Stopped at start-up: nothing the run made stays.
-  AbandonRunStores();
-  CloseFixLog();
+  if (begun) {
+    status = Commit(status, reason);
+  } else {
+    // Stopped at start-up: nothing the run made stays.
+    AbandonRunStores();
+    CloseFixLog();
+  }
+  begun = false;
+  ReleaseStoreLocks();
   return status;
 }
 

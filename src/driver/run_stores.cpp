@@ -167,6 +167,10 @@ void AbandonRunStores() {
   stores.clear();
 }
 
+void ReleaseStoreLocks() {
+  locks.clear();
+}
+
 bool SyncRunStores(std::string* err) {
   for (const RunStore& s : stores) {
     if (!SyncFile(s.working, err)) return false;

@@ -46,6 +46,10 @@ void RemoveIfRunStops(const std::string& file);
 // Removes the working copies: every store stays as it was.
 void AbandonRunStores();
 
+// Lets the stores go: another run may take them from now on. The end of the
+// process does it too.
+void ReleaseStoreLocks();
+
 // Syncs every working copy; false with *err naming the file.
 bool SyncRunStores(std::string* err);
 
