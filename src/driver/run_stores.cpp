@@ -33,12 +33,18 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether `dir` holds nothing but what a run that stopped at start-up leaves:
+// lock files and working copies.
 bool FolderIsEmpty(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
   bool empty = true;
   while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    const std::string name = e->d_name;
+    const bool lock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+    if (name != "." && name != ".." && !lock && name.find(".work-") == std::string::npos) {
+      empty = false;
+    }
   }
   closedir(d);
   return empty;

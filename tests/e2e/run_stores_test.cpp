@@ -300,6 +300,14 @@ TEST_F(RunStores, OutRunsOnCopiesAndTwoFreshTargetsAgree) {
     EXPECT_EQ(File(std::string("one/") + s), File(std::string("two/") + s)) << s;
   }
   EXPECT_EQ(Record(dir_ + "/one").reason, "completed");
+  // A run into the same folder again starts from the folder's stores, not
+  // from the results there; one stopped at start-up leaves the folder usable.
+  ASSERT_EQ(Run({"kivo.cfg", "--out", "one"}).status, 0);
+  for (const char* s : kStores) {
+    EXPECT_EQ(File(std::string("one/") + s), File(std::string("two/") + s)) << s;
+  }
+  ASSERT_EQ(Run({"kivo.cfg", "--out", "three", "--fix-log", "/nosuch/log"}).status, 1);
+  EXPECT_EQ(Run({"kivo.cfg", "--out", "three"}).status, 0);
   // A folder holding something else is refused.
   ASSERT_EQ(mkdir((dir_ + "/other").c_str(), 0777), 0);
   WriteFile(dir_, "other/notes.txt", "mine\n");
