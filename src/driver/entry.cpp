@@ -200,14 +200,15 @@ int KivoMain(int argc, char** argv) {
     StartUpHint(argc, argv);
     return status;
   }
-  if (!BeginRun()) return FinishProgram(1, ExitReason::kFatal);
-
+  // The coefficient files can still stop the run (status 3, 4): it begins,
+  // and writes, only once they are read.
   equationCount = readDimensions();
   if (StochasticRuns != 0) {
     stochasticSetUp();
   } else {
     deterministicSetUp();
   }
+  if (!BeginRun()) return FinishProgram(1, ExitReason::kFatal);
   RunModel();
 
   long end = g_clock();

@@ -16,7 +16,7 @@
 // Installs the exit hook; the stores are prepared by the start-up.
 void InstallRunCommit();
 
-// The run has passed its start-up: writes the record "running" and from now
-// on notes signals for the year loop. False after a message (the stores are
-// then left as they were).
+// The run has passed its start-up and read its coefficients: opens the fix
+// log, writes the record "running" and from now on notes signals for the
+// year loop. False after a message (the stores are then left as they were).
 bool BeginRun();

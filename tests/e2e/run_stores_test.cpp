@@ -219,6 +219,12 @@ TEST_F(RunStores, CheckEvalAndAStoppedStartUpWriteNothing) {
     }
     EXPECT_EQ(Snapshot(dir_), expected);
   }
+  // The coefficient files are read before the run begins: without them it
+  // stops with status 3 and writes nothing either.
+  std::remove((dir_ + "/heart.dim").c_str());
+  expected.erase("heart.dim");
+  EXPECT_EQ(Run().status, 3);
+  EXPECT_EQ(Snapshot(dir_), expected);
 }
 
 // What a run finds of one that died: "running", its stores untouched and its
