@@ -68,8 +68,9 @@ int OpenEverything(bool forRun) {
   SetDefaults();
   MaskFloatingPointExceptions();
   if (ReadConfig() != 0) return -1;  // no other file is open yet
-  if (forRun && PrepareRunStores() != 0) return -1;
   TheConsole().ClearScreen();
+  // After the clearing, so that a terminal shows what it says.
+  if (forRun && PrepareRunStores() != 0) return -1;
 
   VamFile& vam = vamFiles[0];
   vam.readOnly = !forRun;
