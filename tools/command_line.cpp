@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "csv.h"
+#include "store/file_io.h"
 
 std::string CommandName(const Command& c) {
   std::string name = std::string("kivo-data ") + c.group;
@@ -120,6 +121,26 @@ int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held) {
   return kOk;
 }
 
+int EmitPieces(const Invocation& inv, const TextProducer& produce, std::string_view start,
+               std::string_view what) {
+  if (!inv.has("output")) {
+    produce([](const std::string& text) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return true;
+    });
+    return kOk;
+  }
+  std::string err;
+  if (!MayReplaceOutput(inv.get("output"), start, what, "--output", &err)) return Failure(err);
+  PendingFiles files;
+  files.Add(inv.get("output"), [&produce](FILE* out) {
+    return produce([out](const std::string& text) {
+      return StoreWrite(out, text.data(), text.size()) == text.size();
+    });
+  });
+  return CommitFiles(&files);
+}
+
 int Emit(const Invocation& inv, const std::string& text, std::string_view start,
          std::string_view what) {
   if (!inv.has("output")) {
@@ -129,6 +150,9 @@ int Emit(const Invocation& inv, const std::string& text, std::string_view start,
   std::string err;
   if (!MayReplaceOutput(inv.get("output"), start, what, "--output", &err)) return Failure(err);
   PendingFiles files;
-  files.Add(inv.get("output"), std::vector<uint8_t>(text.begin(), text.end()));
+  // Written from the text itself: a large export is not held twice.
+  files.Add(inv.get("output"), [&text](FILE* out) {
+    return StoreWrite(out, text.data(), text.size()) == text.size();
+  });
   return CommitFiles(&files);
 }

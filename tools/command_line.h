@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -84,3 +85,8 @@ int LockForWriting(const std::vector<std::string>& stores, StoreLocks* held);
 // output of the command (`what`) does; any other file is left as it was.
 int Emit(const Invocation& inv, const std::string& text, std::string_view start,
          std::string_view what);
+// As Emit, for a text made a piece at a time: `produce` hands each piece to
+// the function it is given and returns false when that does.
+using TextProducer = std::function<bool(const std::function<bool(const std::string& piece)>& put)>;
+int EmitPieces(const Invocation& inv, const TextProducer& produce, std::string_view start,
+               std::string_view what);

@@ -4,6 +4,7 @@
 // Empty lines are skipped. Positions are 1-based; a column counts bytes.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,33 @@ struct CsvRecord {
 bool ParseCsv(std::string_view text, std::string_view fileName, std::vector<CsvRecord>* records,
               std::string* err);
 bool ReadCsvFile(const std::string& path, std::vector<CsvRecord>* records, std::string* err);
+
+// Reads a CSV file one record at a time, as ParseCsv reads its text, holding
+// only the text of the record being read: a large file is not held whole.
+class CsvFileReader {
+ public:
+  // `chunk`: the bytes read at a time (small ones for tests).
+  explicit CsvFileReader(size_t chunk = 1 << 16) : chunk_(chunk) {}
+  CsvFileReader(const CsvFileReader&) = delete;
+  CsvFileReader& operator=(const CsvFileReader&) = delete;
+  ~CsvFileReader();
+
+  bool Open(const std::string& path, std::string* err);
+  enum Result { kRecord, kEnd, kError };
+  // The next record that is not empty; kError with *err as ParseCsv sets it.
+  Result Next(CsvRecord* record, std::string* err);
+
+ private:
+  bool Fill(std::string* err);
+  size_t chunk_;
+  FILE* file_ = nullptr;
+  std::string path_;
+  std::string buffer_;
+  size_t pos_ = 0;  // where the next record starts in buffer_
+  int line_ = 1;
+  size_t lineStart_ = 0;
+  bool atEnd_ = false;
+};
 
 // The field as it must appear in CSV text: in quotes when it holds a comma, a
 // quote, a line break or leading or trailing blanks.

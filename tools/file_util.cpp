@@ -32,6 +32,11 @@ bool ReadInto(const std::string& path, Buffer* out, std::string* err) {
     return false;
   }
   out->clear();
+  // Room for the whole file at once: growing by doubling would need up to
+  // three times its size for a moment.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out->reserve(static_cast<size_t>(st.st_size));
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
@@ -97,7 +102,12 @@ PendingFiles::~PendingFiles() {
 
 void PendingFiles::Add(std::string path, std::vector<uint8_t> bytes) {
   std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(files_.size());
-  files_.push_back({std::move(path), std::move(temp), std::move(bytes)});
+  files_.push_back({std::move(path), std::move(temp), std::move(bytes), nullptr});
+}
+
+void PendingFiles::Add(std::string path, std::function<bool(FILE* out)> write) {
+  std::string temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(files_.size());
+  files_.push_back({std::move(path), std::move(temp), {}, std::move(write)});
 }
 
 bool PendingFiles::Commit(std::string* err) {
@@ -110,7 +120,8 @@ bool PendingFiles::Commit(std::string* err) {
     }
     // Synced before the rename, so that after a crash the target is either
     // the old file or the whole new one.
-    bool ok = StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size() &&
+    bool ok = (f.write ? f.write(out)
+                       : StoreWrite(out, f.bytes.data(), f.bytes.size()) == f.bytes.size()) &&
               StoreFlush(out) && fsync(fileno(out)) == 0;
     int reason = errno;
     if (std::fclose(out) != 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class PendingFiles {
   ~PendingFiles();
 
   void Add(std::string path, std::vector<uint8_t> bytes);
+  // A file whose bytes `write` puts into the stream (through StoreWrite), for
+  // outputs too large to hold twice; it must stay valid until Commit.
+  void Add(std::string path, std::function<bool(FILE* out)> write);
   bool Commit(std::string* err);
 
  private:
@@ -51,6 +55,7 @@ class PendingFiles {
     std::string path;
     std::string temp;
     std::vector<uint8_t> bytes;
+    std::function<bool(FILE*)> write;
   };
   void RemoveTemps();
   std::vector<File> files_;

@@ -166,7 +166,7 @@ int FixBankCompile(const Invocation& inv) {
         if (y >= f.fromYear && y <= f.toYear) v[i] = f.values[static_cast<size_t>(y - f.fromYear)];
       }
     }
-    files.Add(vamPath, VamFileBytes(layout, image.records));
+    files.Add(vamPath, [&](FILE* out) { return WriteVamFileTo(out, layout, image.records); });
   }
   if (int status = CommitFiles(&files); status != kOk) return status;
   WarnOfUnknownGroups(fixes, textPath, vamPath);

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,15 @@ int ApplyCsvFiles(const Invocation& inv, size_t first, Image* image,
   return kOk;
 }
 
+// Applies the data CSV files named by the arguments from `first` on to the
+// image, each read a record at a time.
+int ApplyVamCsvFiles(const Invocation& inv, size_t first, VamImage* image) {
+  std::string err;
+  for (size_t a = first; a < inv.args.size(); ++a)
+    if (!ApplyVamCsvFile(inv.args[a], image, &err)) return Failure(err);
+  return kOk;
+}
+
 // A title as listed: without the blanks that pad it to its field.
 std::string ListedTitle(std::string title) {
   while (!title.empty() && title.back() == ' ') title.pop_back();
@@ -78,7 +89,8 @@ std::string CompanionBase(const std::string& vamPath) {
 
 // The VAM file and the files of its packed matrices.
 void AddVamImage(PendingFiles* files, const std::string& path, const VamImage& image) {
-  files->Add(path, VamFileBytes(image.layout, image.records));
+  files->Add(path,
+             [&image](FILE* out) { return WriteVamFileTo(out, image.layout, image.records); });
   for (const auto& [entry, spec] : image.packed)
     files->Add(PackedPath(path, image, entry), PackedMatrixBytes(spec));
 }
@@ -139,7 +151,7 @@ int VamCreate(const Invocation& inv) {
                        std::vector<float>(static_cast<size_t>(e.rows) * e.cols, 0.0f));
     image.packed[static_cast<int>(i)] = std::move(spec);
   }
-  if (int status = ApplyCsvFiles(inv, 2, &image, ApplyVamCsv); status != kOk) return status;
+  if (int status = ApplyVamCsvFiles(inv, 2, &image); status != kOk) return status;
   PendingFiles files;
   AddVamImage(&files, path, image);
   return CommitFiles(&files);
@@ -152,7 +164,7 @@ int VamImport(const Invocation& inv) {
   VamImage image;
   std::string err;
   if (!ReadVamImage(path, &image, &err)) return Failure(err);
-  if (int status = ApplyCsvFiles(inv, 1, &image, ApplyVamCsv); status != kOk) return status;
+  if (int status = ApplyVamCsvFiles(inv, 1, &image); status != kOk) return status;
   PendingFiles files;
   AddVamImage(&files, path, image);
   return CommitFiles(&files);
@@ -162,7 +174,7 @@ int VamList(const Invocation& inv) {
   const std::string path = VamPath(inv.args[0]);
   VamImage image;
   std::string err;
-  if (!ReadVamImage(path, &image, &err, false)) return Failure(err);
+  if (!ReadVamImage(path, &image, &err, VamRead::kLayout)) return Failure(err);
   const VamLayout& l = image.layout;
   std::printf("%s: %s\nyears %d-%d, %zu entries, %d values a year\n", path.c_str(),
               ListedTitle(l.title).c_str(), image.firstYear(), image.lastYear(), l.entries.size(),
@@ -379,7 +391,10 @@ int VamExport(const Invocation& inv) {
     if (e < 0) return Failure(path + " has no entry named " + inv.args[a]);
     entries.push_back(e);
   }
-  return Emit(inv, VamCsv(image, entries, from, to), "name,year,row", "a CSV export of a VAM file");
+  auto produce = [&](const std::function<bool(const std::string&)>& put) {
+    return VamCsvTo(image, entries, from, to, put);
+  };
+  return EmitPieces(inv, produce, "name,year,row", "a CSV export of a VAM file");
 }
 
 // ---------------------------------------------------------------- bank
@@ -531,7 +546,7 @@ int FixBankCreate(const Invocation& inv) {
   VamImage image;
   std::string err;
   if (!MayCreate(inv, {name}, &err)) return Failure(err);
-  if (!ReadVamImage(VamPath(inv.args[1]), &image, &err, false)) return Failure(err);
+  if (!ReadVamImage(VamPath(inv.args[1]), &image, &err, VamRead::kLayout)) return Failure(err);
   PendingFiles files;
   files.Add(name, EncodeEmptyFixBank(static_cast<int>(image.layout.entries.size())));
   return CommitFiles(&files);
@@ -755,7 +770,10 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-// Runs one command on the arguments that follow its name.
+// Runs one command on the arguments that follow its name. An allocation that
+// fails (a model larger than the memory the system gives) ends the command
+// with a message and status 1 instead of an abort; a store or output is put
+// in place only once it is written whole, so none is left half written.
 int RunCommand(const Command& c, int argc, char** argv) {
   Invocation inv;
   bool help = false;
@@ -764,7 +782,16 @@ int RunCommand(const Command& c, int argc, char** argv) {
     PrintHelp(c);
     return kOk;
   }
-  return c.run(inv);
+  try {
+    return c.run(inv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::string name = c.group;
+  if (*c.name) name += std::string(" ") + c.name;
+  return Failure(name +
+                 ": out of memory: the files need more memory than this process may use (see "
+                 "ulimit -v); close other programs or raise the limit, and try again");
 }
 
 }  // namespace

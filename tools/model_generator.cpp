@@ -701,7 +701,6 @@ bool GenerateModel(const std::string& dir, const GeneratorSpec& spec, std::strin
       {"import.eqn", Bytes(ImportEquations(e, &draws))},
       {"heart.dim", Bytes(CoefficientDimensions())},
       {"heart.dat", Bytes(Coefficients(e))},
-      {"hist.vam", VamFileBytes(layout, VamRecords(e, layout))},
       {"hist.bnk", VeskBankBytes(MacroBank(e, spec.seed))},
       {"hist.ind", VeskIndexBytes(MacroBank(e, spec.seed))},
       {"fixes.fin", EncodeEmptyFixBank(static_cast<int>(layout.entries.size()))},
@@ -709,7 +708,13 @@ bool GenerateModel(const std::string& dir, const GeneratorSpec& spec, std::strin
   };
   StoreLocks locks;
   if (!LockStores({dir + "/hist.vam", dir + "/hist.bnk"}, "kivo-data", &locks, err)) return false;
+  // Checked in the order the files were always written in.
+  std::vector<std::string> names;
   for (const auto& [name, bytes] : files) {
+    if (std::strcmp(name, "hist.bnk") == 0) names.push_back("hist.vam");
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
     std::string path = dir + "/" + name;
     if (FileExists(path)) {
       *err = path +
@@ -720,6 +725,9 @@ bool GenerateModel(const std::string& dir, const GeneratorSpec& spec, std::strin
   }
   PendingFiles pending;
   for (const auto& [name, bytes] : files) pending.Add(dir + "/" + name, bytes);
+  // The VAM file, the bulk of a large model, is written from its values.
+  const std::vector<float> records = VamRecords(e, layout);
+  pending.Add(dir + "/hist.vam", [&](FILE* out) { return WriteVamFileTo(out, layout, records); });
   return pending.Commit(err);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "run_folder.h"
 #include "run_outputs.h"
 #include "store/run_record_file.h"
@@ -55,7 +56,7 @@ bool StoresOfConfiguration(const std::string& dir, const RunConfigText& config,
   AddOnce(&stores->files, vam);
   VamImage image;
   const std::string layoutFrom = FileExists(vam + suffix) ? vam + suffix : vam;
-  if (!ReadVamImage(layoutFrom, &image, err, false)) return false;
+  if (!ReadVamImage(layoutFrom, &image, err, VamRead::kLayout)) return false;
   for (size_t i = 0; i < image.layout.entries.size(); ++i) {
     const VamEntrySpec& e = image.layout.entries[i];
     if (e.type != 'p' || e.lags < 0 ||
@@ -152,15 +153,51 @@ int Restore(const Invocation& inv) {
     }
   }
 
-  for (const std::string& f : stores.files) {
-    const std::string from = f + suffix;
-    if (!FileExists(from)) continue;
-    const std::string temp = TempNameFor(f);
-    if (!CopyFileSynced(from, temp, &err) || !PutInPlace(temp, f, &err)) {
-      std::remove(temp.c_str());
-      return Failure(err + "; " + f + " is as it was");
+  // A run that did not finish replaced only the stores it had put in place
+  // (none, unless it stopped while doing so); the others are as they were
+  // before it, which is what --last asks for.
+  std::vector<std::string> untouched;
+  if (last && haveRecord && !record.Finished()) {
+    for (const RecordedFileEntry& e : record.files) {
+      std::string hex;
+      uint64_t size = 0;
+      const std::string f = InFolder(dir, e.name);
+      if (e.role == "store" && e.before.exists && Sha256File(f, &hex, &size) &&
+          hex == e.before.sha256)
+        untouched.push_back(f);
     }
-    std::printf("restore: %s put back from %s\n", f.c_str(), from.c_str());
+  }
+  auto isUntouched = [&](const std::string& f) {
+    return std::find(untouched.begin(), untouched.end(), f) != untouched.end();
+  };
+
+  // Every copy is made first, then all are put in place, so that a copy that
+  // fails leaves every store as it was.
+  std::vector<std::string> temps;
+  auto removeTemps = [&]() {
+    for (const std::string& t : temps) std::remove(t.c_str());
+  };
+  for (const std::string& f : stores.files) {
+    if (!FileExists(f + suffix) || isUntouched(f)) continue;
+    temps.push_back(TempNameFor(f));
+    if (!CopyFileSynced(f + suffix, temps.back(), &err)) {
+      removeTemps();
+      return Failure(err + "; nothing was restored");
+    }
+  }
+  size_t next = 0;
+  for (const std::string& f : stores.files) {
+    if (isUntouched(f)) {
+      std::printf("restore: %s is as it was before the last run, which did not change it\n",
+                  f.c_str());
+      continue;
+    }
+    if (!FileExists(f + suffix)) continue;
+    if (!PutInPlace(temps[next++], f, &err)) {
+      removeTemps();
+      return Failure(err + "; the stores listed above it were put back: run restore again");
+    }
+    std::printf("restore: %s put back from %s\n", f.c_str(), (f + suffix).c_str());
   }
   std::string when = "its first run";
   if (last)

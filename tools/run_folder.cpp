@@ -97,7 +97,7 @@ bool RunInputFiles(const std::string& folder, const std::string& configName,
     return false;
   }
   VamImage image;
-  if (!ReadVamImage(folder + "/" + vam, &image, err, false)) return false;
+  if (!ReadVamImage(folder + "/" + vam, &image, err, VamRead::kLayout)) return false;
   files->push_back(vam);
   for (const std::string& packed : image.layout.packedNames) {
     if (HasFolderPart(packed)) {

@@ -118,7 +118,7 @@ bool ReadRunOutputs(const std::string& dir, const std::string& config, RunOutput
     return false;
   }
   run->vamPath = InFolder(dir, run->config.vamFile());
-  if (!ReadVamImage(run->vamPath, &run->vam, err, false)) return false;
+  if (!ReadVamImage(run->vamPath, &run->vam, err, VamRead::kVectors)) return false;
   if (run->firstYear < run->vam.firstYear() || run->lastYear > run->vam.lastYear()) {
     *err = Located(run->configPath, 2, 1,
                    "the run's years " + std::to_string(run->firstYear) + "-" +

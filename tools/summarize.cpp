@@ -135,7 +135,8 @@ int LoadRun(const std::string& folder, const std::string& configName, bool withV
   run->bankName = run->config.name(10);
   run->haveBank = run->bankName != "none" && !run->bankName.empty();
   if (run->haveBank && !ReadVeskBankImage(folder + "/" + run->bankName, &run->bank, err)) return 1;
-  if (withVam && !ReadVamImage(folder + "/" + run->config.vamFile(), &run->vam, err, false))
+  if (withVam &&
+      !ReadVamImage(folder + "/" + run->config.vamFile(), &run->vam, err, VamRead::kVectors))
     return 1;
   return 0;
 }

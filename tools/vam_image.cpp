@@ -1,6 +1,10 @@
 #include "vam_image.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -22,9 +26,16 @@ bool Fail(std::string_view fileName, std::string_view message, std::string* err)
 
 }  // namespace
 
-bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName, VamImage* image,
-                   std::string* err) {
-  ByteReader r(bytes);
+namespace {
+
+// The header and directory at the start of a VAM file of `fileSize` bytes
+// (`head` holds its first bytes, at least the whole directory); *startpsn is
+// where the data area begins. Every check of DecodeVamFile but the reading of
+// the values.
+bool DecodeVamDirectory(const uint8_t* head, size_t headSize, uint64_t fileSize,
+                        std::string_view fileName, VamLayout* out, size_t* startpsnOut,
+                        std::string* err) {
+  ByteReader r(head, headSize);
   VamLayout layout;
   layout.firstYear = r.F32();
   layout.lastYear = r.F32();
@@ -60,7 +71,7 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
     size_t at = nameOffsets[i];
     if (at >= nameOffsets[static_cast<size_t>(n)])
       return Fail(fileName, "not a VAM file: a name lies outside the names", err);
-    const char* p = reinterpret_cast<const char*>(bytes.data() + namesAt + at);
+    const char* p = reinterpret_cast<const char*>(head + namesAt + at);
     e.name.assign(p, strnlen(p, nameOffsets[static_cast<size_t>(n)] - at));
     if (e.rows < 1 || e.cols < 1)
       return Fail(fileName, "entry " + e.name + " has no rows or no columns", err);
@@ -81,12 +92,41 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
   if (startpsn < static_cast<int32_t>(r.pos()))
     return Fail(fileName, "not a VAM file: the data area starts inside the directory", err);
   layout.title.resize(strnlen(layout.title.c_str(), layout.title.size()));
-  size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(nnpy);
-  if (bytes.size() < static_cast<size_t>(startpsn) + 4 * values)
+  uint64_t values = static_cast<uint64_t>(layout.years()) * static_cast<uint64_t>(nnpy);
+  if (fileSize < static_cast<uint64_t>(startpsn) + 4 * values)
     return Fail(fileName,
                 "the data area is shorter than " + std::to_string(layout.years()) + " years of " +
                     std::to_string(nnpy) + " values",
                 err);
+  *out = std::move(layout);
+  *startpsnOut = static_cast<size_t>(startpsn);
+  return true;
+}
+
+// The largest directory a VAM file can have: 32767 entries with their names,
+// stubs and sizes, and as many packed-file names.
+constexpr size_t kMaxDirectoryBytes = 4 << 20;
+
+// Reads `count` values of the file's data area from byte `at` into `to`.
+bool ReadValues(FILE* f, uint64_t at, float* to, size_t count) {
+  if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0) return false;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(to);
+  if (std::fread(bytes, 4, count, f) != count) return false;
+  // In place: each value's four bytes are read before its float is stored.
+  for (size_t k = 0; k < count; ++k) to[k] = GetF32(bytes + 4 * k);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName, VamImage* image,
+                   std::string* err) {
+  VamLayout layout;
+  size_t startpsn = 0;
+  if (!DecodeVamDirectory(bytes.data(), bytes.size(), bytes.size(), fileName, &layout, &startpsn,
+                          err))
+    return false;
+  size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
   std::vector<float> records(values);
   const uint8_t* data = bytes.data() + startpsn;
   for (size_t k = 0; k < values; ++k) records[k] = GetF32(data + 4 * k);
@@ -156,10 +196,69 @@ std::string PackedPath(const std::string& vamPath, const VamImage& image, int en
 }
 
 bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, bool withPacked) {
+  return ReadVamImage(path, image, err, withPacked ? VamRead::kWithPacked : VamRead::kAll);
+}
+
+bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, VamRead what) {
+  // The directory and then the values straight into the image, so that the
+  // file is in memory once.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *err = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  uint64_t fileSize = fstat(fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileSize, kMaxDirectoryBytes)));
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  VamLayout layout;
+  size_t startpsn = 0;
+  if (!DecodeVamDirectory(head.data(), head.size(), fileSize, path, &layout, &startpsn, err)) {
+    std::fclose(f);
+    return false;
+  }
+  head = std::vector<uint8_t>();
+  const std::vector<int32_t> at = layout.positions();
+  const size_t nnpy = static_cast<size_t>(layout.nnpy());
+  const size_t years = static_cast<size_t>(layout.years());
+  bool ok = true;
+  if (what == VamRead::kLayout) {
+    image->records.clear();
+  } else if (what != VamRead::kVectors) {
+    image->records = std::vector<float>();
+    image->records.resize(years * nnpy);
+    ok = ReadValues(f, startpsn, image->records.data(), years * nnpy);
+  } else {
+    // Only the entries that are not matrices, in a layout of their own.
+    VamLayout vectors = layout;
+    vectors.entries.clear();
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < layout.entries.size(); ++i) {
+      if (IsMatrixEntry(layout.entries[i])) continue;
+      kept.push_back(i);
+      vectors.entries.push_back(layout.entries[i]);
+    }
+    const size_t width = static_cast<size_t>(vectors.nnpy());
+    image->records = std::vector<float>();
+    image->records.resize(years * width);
+    for (size_t y = 0; ok && y < years; ++y) {
+      size_t to = y * width;
+      for (size_t i : kept) {
+        size_t count = static_cast<size_t>(layout.entries[i].values());
+        ok = ok && ReadValues(f, startpsn + 4 * (y * nnpy + static_cast<size_t>(at[i])),
+                              image->records.data() + to, count);
+        to += count;
+      }
+    }
+    layout = std::move(vectors);
+  }
+  if (!ok) *err = "cannot read " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+  std::fclose(f);
+  if (!ok) return false;
+  image->layout = std::move(layout);
+  image->packed.clear();
+  if (what != VamRead::kWithPacked) return true;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, err)) return false;
-  if (!DecodeVamFile(bytes, path, image, err)) return false;
-  if (!withPacked) return true;
   for (size_t i = 0; i < image->layout.entries.size(); ++i) {
     const VamEntrySpec& e = image->layout.entries[i];
     if (e.type != 'p') continue;
@@ -216,91 +315,147 @@ float* VamImage::values(int entry, int year, int line) {
   return const_cast<float*>(static_cast<const VamImage*>(this)->values(entry, year, line));
 }
 
-bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
-                 std::string* err) {
-  auto fail = [&](const CsvField& f, std::string_view message) {
-    *err = Located(fileName, f.line, f.column, message);
-    return false;
-  };
-  if (records.empty()) {
-    *err = Located(fileName, 1, 1, "the file is empty: expected the header name,year,row,1,2,...");
-    return false;
-  }
-  const CsvRecord& header = records[0];
-  static const char* const kKeys[] = {"name", "year", "row"};
-  for (size_t k = 0; k < 3; ++k) {
-    if (header.fields.size() <= k || header.fields[k].text != kKeys[k]) {
-      const CsvField& f = header.fields[k < header.fields.size() ? k : header.fields.size() - 1];
-      return fail(f, f.text.find(';') != std::string::npos
-                         ? "the header begins name,year,row, separated by commas, not semicolons"
-                         : "the header begins name,year,row");
-    }
-  }
-  for (size_t k = 3; k < header.fields.size(); ++k)
-    if (header.fields[k].text != std::to_string(k - 2))
-      return fail(header.fields[k], "expected the column number " + std::to_string(k - 2));
-  const size_t columns = header.fields.size() - 3;
+namespace {
 
-  const VamLayout& layout = image->layout;
-  struct Change {
-    float* at;
-    float value;
-  };
-  std::vector<Change> changes;
-  std::map<std::tuple<int, int, int>, int> seen;  // (entry, year, row) -> line
-  for (size_t rk = 1; rk < records.size(); ++rk) {
-    const CsvRecord& rec = records[rk];
+// The reading of data CSV into an image: the header first, then each line,
+// once to check it (nothing changes) and once to apply it. Two passes keep
+// the image as it was after a fault without holding the new values aside.
+class VamCsvApplier {
+ public:
+  VamCsvApplier(std::string_view fileName, VamImage* image) : fileName_(fileName), image_(image) {}
+
+  bool Header(const CsvRecord& header, std::string* err) {
+    static const char* const kKeys[] = {"name", "year", "row"};
+    for (size_t k = 0; k < 3; ++k) {
+      if (header.fields.size() <= k || header.fields[k].text != kKeys[k]) {
+        const CsvField& f = header.fields[k < header.fields.size() ? k : header.fields.size() - 1];
+        return Fail(f,
+                    f.text.find(';') != std::string::npos
+                        ? "the header begins name,year,row, separated by commas, not semicolons"
+                        : "the header begins name,year,row",
+                    err);
+      }
+    }
+    for (size_t k = 3; k < header.fields.size(); ++k)
+      if (header.fields[k].text != std::to_string(k - 2))
+        return Fail(header.fields[k], "expected the column number " + std::to_string(k - 2), err);
+    headerFields_ = header.fields.size();
+    return true;
+  }
+
+  // Checks the line (`apply` false) or puts its values into the image.
+  bool Line(const CsvRecord& rec, bool apply, std::string* err) {
     const std::vector<CsvField>& f = rec.fields;
-    if (f.size() < 3) return fail(f.back(), "expected name,year,row and the values");
-    if (f.size() > header.fields.size())
-      return fail(f[header.fields.size()], ExtraFieldsProblem(f, header.fields.size()));
+    const size_t columns = headerFields_ - 3;
+    const VamLayout& layout = image_->layout;
+    if (f.size() < 3) return Fail(f.back(), "expected name,year,row and the values", err);
+    if (f.size() > headerFields_)
+      return Fail(f[headerFields_], ExtraFieldsProblem(f, headerFields_), err);
     int entry = layout.find(f[0].text);
-    if (entry < 0) return fail(f[0], "no entry named " + f[0].text);
+    if (entry < 0) return Fail(f[0], "no entry named " + f[0].text, err);
     const VamEntrySpec& e = layout.entries[static_cast<size_t>(entry)];
     EntryShape shape;
-    if (!image->shape(entry, &shape))
-      return fail(f[0], "the values of the packed matrix " + e.name + " were not read");
+    if (!image_->shape(entry, &shape))
+      return Fail(f[0], "the values of the packed matrix " + e.name + " were not read", err);
     long year;
     if (!ParseInteger(f[1].text, shape.firstYear, shape.lastYear, &year))
-      return fail(f[1], "the year must lie in " + std::to_string(shape.firstYear) + "-" +
-                            std::to_string(shape.lastYear));
+      return Fail(f[1],
+                  "the year must lie in " + std::to_string(shape.firstYear) + "-" +
+                      std::to_string(shape.lastYear),
+                  err);
     long row = 1;
     if (shape.matrix) {
       if (!ParseInteger(f[2].text, 1, shape.lines, &row))
-        return fail(f[2], e.name + " is a matrix: the row must be a number from 1 to " +
-                              std::to_string(shape.lines));
+        return Fail(f[2],
+                    e.name + " is a matrix: the row must be a number from 1 to " +
+                        std::to_string(shape.lines),
+                    err);
     } else if (!f[2].text.empty()) {
-      return fail(f[2], e.name + " is a vector: leave the row empty");
+      return Fail(f[2], e.name + " is a vector: leave the row empty", err);
     }
     size_t width = static_cast<size_t>(shape.width);
     if (width > columns)
-      return fail(f[0], e.name + " needs " + std::to_string(width) +
-                            " value columns but the header has " + std::to_string(columns));
+      return Fail(f[0],
+                  e.name + " needs " + std::to_string(width) +
+                      " value columns but the header has " + std::to_string(columns),
+                  err);
     size_t given = f.size() - 3;
     while (given > width && f[3 + given - 1].text.empty() && !f[3 + given - 1].quoted) --given;
     if (given != width) {
       const CsvField& at = given < width ? f.back() : f[3 + width];
-      return fail(at, e.name + " takes " + std::to_string(width) + " values on a line, found " +
-                          std::to_string(given));
+      return Fail(at,
+                  e.name + " takes " + std::to_string(width) + " values on a line, found " +
+                      std::to_string(given),
+                  err);
     }
-    auto key = std::make_tuple(entry, static_cast<int>(year), static_cast<int>(row));
-    auto [it, fresh] = seen.emplace(key, rec.line);
-    if (!fresh)
-      return fail(f[0], "these values were given before, on line " + std::to_string(it->second));
-    float* line = image->values(entry, static_cast<int>(year), static_cast<int>(row));
+    if (!apply) {
+      auto key = std::make_tuple(entry, static_cast<int>(year), static_cast<int>(row));
+      auto [it, fresh] = seen_.emplace(key, rec.line);
+      if (!fresh)
+        return Fail(f[0], "these values were given before, on line " + std::to_string(it->second),
+                    err);
+    }
+    float* line = image_->values(entry, static_cast<int>(year), static_cast<int>(row));
     for (size_t k = 0; k < width; ++k) {
       float v;
       if (!ParseFloat(f[3 + k].text, &v))
-        return fail(f[3 + k],
-                    IsOutOfFloatRange(f[3 + k].text) ? kOutOfFloatRange : "expected a number");
-      changes.push_back({line + k, v});
+        return Fail(f[3 + k],
+                    IsOutOfFloatRange(f[3 + k].text) ? kOutOfFloatRange : "expected a number", err);
+      if (apply) line[k] = v;
     }
+    return true;
   }
-  for (const Change& c : changes) *c.at = c.value;
+
+  bool Empty(std::string* err) const {
+    *err = Located(fileName_, 1, 1, "the file is empty: expected the header name,year,row,1,2,...");
+    return false;
+  }
+
+ private:
+  bool Fail(const CsvField& f, std::string_view message, std::string* err) const {
+    *err = Located(fileName_, f.line, f.column, message);
+    return false;
+  }
+
+  std::string_view fileName_;
+  VamImage* image_;
+  size_t headerFields_ = 0;
+  std::map<std::tuple<int, int, int>, int> seen_;  // (entry, year, row) -> line
+};
+
+}  // namespace
+
+bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
+                 std::string* err) {
+  VamCsvApplier applier(fileName, image);
+  if (records.empty()) return applier.Empty(err);
+  if (!applier.Header(records[0], err)) return false;
+  for (bool apply : {false, true})
+    for (size_t rk = 1; rk < records.size(); ++rk)
+      if (!applier.Line(records[rk], apply, err)) return false;
   return true;
 }
 
-std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to) {
+bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err) {
+  VamCsvApplier applier(path, image);
+  for (bool apply : {false, true}) {
+    CsvFileReader reader;
+    if (!reader.Open(path, err)) return false;
+    CsvRecord record;
+    CsvFileReader::Result got = reader.Next(&record, err);
+    if (got == CsvFileReader::kError) return false;
+    if (got == CsvFileReader::kEnd) return applier.Empty(err);
+    if (!apply && !applier.Header(record, err)) return false;
+    while ((got = reader.Next(&record, err)) == CsvFileReader::kRecord)
+      if (!applier.Line(record, apply, err)) return false;
+    // The file changed between the passes: the image is not to be written.
+    if (got == CsvFileReader::kError) return false;
+  }
+  return true;
+}
+
+bool VamCsvTo(const VamImage& image, const std::vector<int>& entries, int from, int to,
+              const std::function<bool(const std::string& text)>& put) {
   const VamLayout& layout = image.layout;
   std::vector<int> chosen = entries;
   if (chosen.empty())
@@ -313,6 +468,8 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
   std::vector<std::string> head = {"name", "year", "row"};
   for (int k = 1; k <= columns; ++k) head.push_back(std::to_string(k));
   std::string out = CsvLine(head);
+  // Handed on a piece at a time, so that a large export is never held whole.
+  constexpr size_t kPiece = 1 << 20;
   for (int i : chosen) {
     EntryShape shape;
     if (!image.shape(i, &shape)) continue;
@@ -330,10 +487,23 @@ std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int f
           out += FormatFloat(v[k]);
         }
         out += "\r\n";
+        if (out.size() >= kPiece) {
+          if (!put(out)) return false;
+          out.clear();
+        }
       }
     }
   }
-  return out;
+  return out.empty() || put(out);
+}
+
+std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to) {
+  std::string all;
+  VamCsvTo(image, entries, from, to, [&all](const std::string& text) {
+    all += text;
+    return true;
+  });
+  return all;
 }
 
 std::string VamPath(const std::string& name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -54,6 +55,12 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
 // (their names are taken relative to the VAM file's folder).
 bool ReadVamImage(const std::string& path, VamImage* image, std::string* err,
                   bool withPacked = true);
+// What of a VAM file ReadVamImage reads: everything with or without the
+// packed-matrix files, only the entries that are not matrices (the image's
+// layout then lists only those), for readers of results that use no matrix,
+// or only the header and directory (no values).
+enum class VamRead { kWithPacked, kAll, kVectors, kLayout };
+bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, VamRead what);
 
 // The dense values of a packed-matrix file (layout at the top of
 // store/vam_file.h); false with *err when the bytes are not a complete file.
@@ -75,6 +82,13 @@ bool IsMatrixEntry(const VamEntrySpec& e);
 bool ApplyVamCsv(const std::vector<CsvRecord>& records, std::string_view fileName, VamImage* image,
                  std::string* err);
 
+// As ApplyVamCsv, from a CSV file read a record at a time, so that a large
+// file is not held in memory whole (it is read twice: to check, to apply).
+bool ApplyVamCsvFile(const std::string& path, VamImage* image, std::string* err);
+
 // The image's values as data CSV, for the named entries (all when empty) and
 // the years from..to (of each entry's own years).
 std::string VamCsv(const VamImage& image, const std::vector<int>& entries, int from, int to);
+// The same text handed to `put` a piece at a time; false as soon as `put` is.
+bool VamCsvTo(const VamImage& image, const std::vector<int>& entries, int from, int to,
+              const std::function<bool(const std::string& text)>& put);

@@ -1,10 +1,12 @@
 #include "vam_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/vam_file.h"
 
 namespace {
@@ -60,7 +62,10 @@ size_t VamLayout::valueIndex(int entry, int year, int k) const {
          static_cast<size_t>(positions()[static_cast<size_t>(entry)]) + static_cast<size_t>(k - 1);
 }
 
-std::vector<uint8_t> VamFileBytes(const VamLayout& layout, const std::vector<float>& records) {
+namespace {
+
+// The header and the directory: the bytes before the data area.
+ByteWriter VamHead(const VamLayout& layout) {
   ByteWriter w;
   w.F32(layout.firstYear);
   w.F32(layout.lastYear);
@@ -89,9 +94,30 @@ std::vector<uint8_t> VamFileBytes(const VamLayout& layout, const std::vector<flo
   for (const auto& e : layout.entries) w.Text(e.name, e.name.size() + 1);
   for (const auto& e : layout.entries) w.Text(e.rowStub, kVamStubSize);
   for (const auto& e : layout.entries) w.Text(e.colStub, kVamStubSize);
+  return w;
+}
+
+}  // namespace
+
+std::vector<uint8_t> VamFileBytes(const VamLayout& layout, const std::vector<float>& records) {
+  ByteWriter w = VamHead(layout);
   size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
   for (size_t i = 0; i < values; ++i) w.F32(i < records.size() ? records[i] : 0.0f);
   return w.bytes;
+}
+
+bool WriteVamFileTo(FILE* out, const VamLayout& layout, const std::vector<float>& records) {
+  const std::vector<uint8_t> head = VamHead(layout).bytes;
+  if (StoreWrite(out, head.data(), head.size()) != head.size()) return false;
+  size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
+  std::vector<uint8_t> chunk(1 << 20);
+  for (size_t i = 0; i < values;) {
+    size_t n = std::min(values - i, chunk.size() / 4);
+    for (size_t k = 0; k < n; ++k, ++i)
+      PutF32(chunk.data() + 4 * k, i < records.size() ? records[i] : 0.0f);
+    if (StoreWrite(out, chunk.data(), 4 * n) != 4 * n) return false;
+  }
+  return true;
 }
 
 std::vector<uint8_t> PackedMatrixBytes(const PackedMatrixSpec& spec) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct VamLayout {
 // The bytes of a whole VAM file. `records` holds years() * nnpy() values, year
 // after year; missing values are written as 0.
 std::vector<uint8_t> VamFileBytes(const VamLayout& layout, const std::vector<float>& records);
+// The same bytes written to a stream (through StoreWrite) a piece at a time,
+// so that a large file is not held twice; false when a write fails.
+bool WriteVamFileTo(FILE* out, const VamLayout& layout, const std::vector<float>& records);
 
 // One packed matrix, given densely: values[y] holds rows * cols values by rows
 // for year index y (firstYear + y). A cell is stored when it is not 0 in some

@@ -351,8 +351,9 @@ bool ParseRunRecord(const std::string& text, const std::string& path, RunRecordD
     return !tooDeep;
   };
   Json j = Json::parse(text, depth, false);
+  std::string mended;
   if (j.is_discarded() && !tooDeep) {
-    const std::string mended = Latin1Mended(text);
+    mended = Latin1Mended(text);
     if (!mended.empty()) j = Json::parse(mended, depth, false);
   }
   if (tooDeep) {
@@ -361,7 +362,8 @@ bool ParseRunRecord(const std::string& text, const std::string& path, RunRecordD
   }
   if (j.is_discarded()) {
     size_t line = 1, column = 1;
-    SyntaxErrorPlace(text, &line, &column);
+    // In a mended text the syntax error, not the first Latin-1 byte, is found.
+    SyntaxErrorPlace(mended.empty() ? text : mended, &line, &column);
     *err = Damaged(path, text.empty() ? std::string("it is empty")
                                       : "it is not whole JSON (line " + std::to_string(line) +
                                             ", column " + std::to_string(column) + ")");

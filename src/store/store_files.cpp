@@ -65,6 +65,9 @@ bool CopyFileSynced(const std::string& from, const std::string& to, std::string*
   }
   struct stat st;
   mode_t mode = fstat(fileno(in), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  // A new file, never a truncated old one: `to` might share its data with a
+  // kept copy through a hard link.
+  std::remove(to.c_str());
   FILE* out = std::fopen(to.c_str(), "wb");
   if (out == nullptr) {
     *err = "cannot create " + to + ": " + Reason(errno);

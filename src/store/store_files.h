@@ -27,8 +27,8 @@ std::string WorkingName(const std::string& store);
 // target + ".tmp-PID".
 std::string TempNameFor(const std::string& target);
 
-// Copies `from` to `to` (created or truncated, with the permissions of
-// `from`) and syncs it; with `hashOfCopy`, also the SHA-256 of the bytes
+// Copies `from` to `to` (made anew, with the permissions of `from`; a file
+// of that name is removed first) and syncs it; with `hashOfCopy`, also the SHA-256 of the bytes
 // copied, computed while copying. On failure `to` is removed and *err names
 // the file and the reason.
 bool CopyFileSynced(const std::string& from, const std::string& to, std::string* err,

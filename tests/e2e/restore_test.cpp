@@ -128,7 +128,6 @@ TEST_F(Restore, CommandsThatWriteAStoreRefuseWhileItIsLocked) {
 
 TEST_F(Restore, ADamagedRecordIsReportedAndAnUnfinishedRunsCopiesAreRemoved) {
   ASSERT_EQ(Run(), 0);
-  const std::string solved = Stores();
   WriteFile(dir_, "kivo-run.json", "{\n  \"program\": \"kivo\",\n  \"start\": ");
   const std::string damaged =
       "kivo-run.json is damaged: it is not whole JSON (line 3, column 12). It is the record of "
@@ -150,6 +149,9 @@ TEST_F(Restore, ADamagedRecordIsReportedAndAnUnfinishedRunsCopiesAreRemoved) {
     record.files.push_back({s, "store", {}, {}});
     WriteFile(dir_, std::string(s) + ".work-999999", "half");
   }
+  // hist.vam as that run found it: --last leaves it.
+  record.files[0].before.exists =
+      Sha256File(dir_ + "/hist.vam", &record.files[0].before.sha256, &record.files[0].before.size);
   ASSERT_TRUE(WriteRunRecord(dir_ + "/kivo-run.json", record, &record.reason));
   results = Data({"results", "."});
   EXPECT_NE(results.err.find("kivo-data: note: the run of 2026-12-21T16:40:00Z (process 999999) "
@@ -164,7 +166,12 @@ TEST_F(Restore, ADamagedRecordIsReportedAndAnUnfinishedRunsCopiesAreRemoved) {
       << restore.out;
   for (const char* s : kStores)
     EXPECT_NE(access((dir_ + "/" + s + ".work-999999").c_str(), F_OK), 0);
-  EXPECT_NE(Stores(), solved);
+  EXPECT_NE(restore.out.find("restore: hist.vam is as it was before the last run, which did not "
+                             "change it\nrestore: hist.bnk put back from hist.bnk.bak\n"),
+            std::string::npos)
+      << restore.out;
+  EXPECT_TRUE(File("hist.bnk") == File("hist.bnk.bak"));
+  EXPECT_TRUE(File("hist.vam") != File("hist.vam.bak"));
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ TEST(StoreFiles, CopyFileSyncedCopiesHashesAndKeepsTheMode) {
   FailStoreIoFrom(0);
   EXPECT_EQ(err, "cannot write " + dir + "/copy2: No space left on device");
   EXPECT_FALSE(Exists(dir + "/copy2"));
+  // A target linked to a kept copy is replaced, not written through.
+  ASSERT_EQ(link((dir + "/copy").c_str(), (dir + "/kept").c_str()), 0);
+  WriteFile(dir, "small", "small");
+  ASSERT_TRUE(CopyFileSynced(dir + "/small", dir + "/copy", &err)) << err;
+  EXPECT_EQ(ReadFileText(dir + "/kept"), bytes);
   EXPECT_FALSE(CopyFileSynced(dir + "/none", dir + "/copy3", &err));
   EXPECT_EQ(err, "cannot open " + dir + "/none: No such file or directory");
   EXPECT_FALSE(Exists(dir + "/copy3"));

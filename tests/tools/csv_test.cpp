@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -69,6 +70,57 @@ TEST(Csv, MalformedTextNamesFileLineAndColumn) {
     std::string err;
     EXPECT_FALSE(ParseCsv(c.text, "t.csv", &records, &err));
     EXPECT_EQ(err, c.err);
+  }
+}
+
+// The file reader gives the records and errors of ParseCsv, whatever the
+// pieces it reads the file in: a record, a quote, a CR LF may be cut anywhere.
+TEST(Csv, FileReaderReadsAsTheWholeText) {
+  const char* texts[] = {
+      "name,year,row,1\r\nout,2001,,1.5\r\n\r\nAM,2001,2,\"a,\"\"b\"\"\r\nc\"\r\n",
+      "\xEF\xBB\xBFh\nx,\"\"\ny\n",
+      "a,b\nc",
+      "a,\"b\"\r",
+      "a,\"b\"x\n",
+      "a,b\rc\n",
+      "a\n\"open",
+      "",
+      "\n\n\n",
+  };
+  std::string dir = testing::TempDir();
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<CsvRecord> whole;
+    std::string wholeErr;
+    bool ok = ParseCsv(text, dir + "/t.csv", &whole, &wholeErr);
+    FILE* f = std::fopen((dir + "/t.csv").c_str(), "wb");
+    std::fputs(text, f);
+    std::fclose(f);
+    for (size_t chunk : {1, 2, 3, 5, 64}) {
+      SCOPED_TRACE(chunk);
+      CsvFileReader reader(chunk);
+      std::string err;
+      ASSERT_TRUE(reader.Open(dir + "/t.csv", &err)) << err;
+      std::vector<CsvRecord> read;
+      CsvRecord r;
+      CsvFileReader::Result got;
+      while ((got = reader.Next(&r, &err)) == CsvFileReader::kRecord) read.push_back(r);
+      EXPECT_EQ(got, ok ? CsvFileReader::kEnd : CsvFileReader::kError);
+      if (!ok) {
+        EXPECT_EQ(err, wholeErr);
+        continue;
+      }
+      EXPECT_EQ(Texts(read), Texts(whole));
+      ASSERT_EQ(read.size(), whole.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].line, whole[i].line);
+        for (size_t k = 0; k < read[i].fields.size(); ++k) {
+          EXPECT_EQ(read[i].fields[k].line, whole[i].fields[k].line);
+          EXPECT_EQ(read[i].fields[k].column, whole[i].fields[k].column);
+          EXPECT_EQ(read[i].fields[k].quoted, whole[i].fields[k].quoted);
+        }
+      }
+    }
   }
 }
 

@@ -62,6 +62,25 @@ TEST(PendingFiles, AFailedWriteLeavesTheTargetsAsTheyWere) {
 // A real full disk: a small tmpfs in a mount namespace of its own. A VAM file
 // too large for it is refused with the disk's error and status 1, and the
 // file it would have replaced stays.
+// A file written by a function fails as one given as bytes does.
+TEST(PendingFiles, AFileWrittenByAFunctionIsPutInPlaceOrLeftAsItWas) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir, "a.bin", "old a");
+  auto write = [](FILE* out) { return StoreWrite(out, "new a", 5) == 5; };
+  for (int failFrom : {1, 0}) {
+    SCOPED_TRACE(failFrom);
+    PendingFiles files;
+    files.Add(dir + "/a.bin", write);
+    FailStoreIoFrom(failFrom);
+    std::string err;
+    EXPECT_EQ(files.Commit(&err), failFrom == 0) << err;
+    FailStoreIoFrom(0);
+    EXPECT_EQ(ReadFileText(dir + "/a.bin"), failFrom == 0 ? "new a" : "old a");
+    EXPECT_EQ(Entries(dir), 1u);
+  }
+  RemoveTree(dir);
+}
+
 TEST(PendingFiles, FullFilesystemKeepsTheOldTarget) {
   std::string dir = MakeTempDir();
   WriteFile(dir, "small.txt", "title \"s\"\nyears 2000 2001\nout 3 1 0 v\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -143,6 +144,48 @@ TEST(VamImage, CutFilesAreRefused) {
     std::string err;
     EXPECT_FALSE(DecodeVamFile(cut, "f.vam", &decoded, &err)) << n;
     EXPECT_EQ(err.rfind("f.vam: ", 0), 0u) << err;
+  }
+}
+
+// Reading from the file gives what decoding its bytes gives, in every way of
+// reading, and refuses a file cut anywhere with the same message.
+TEST(VamImage, ReadingTheFileAsDecodingItsBytes) {
+  VamImage image = SmallImage();
+  for (size_t k = 0; k < image.records.size(); ++k) image.records[k] = 0.5f + static_cast<float>(k);
+  const std::vector<uint8_t> bytes = VamFileBytes(image.layout, image.records);
+  const std::string path = testing::TempDir() + "/read.vam";
+  auto write = [&](size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, n, f);
+    std::fclose(f);
+  };
+  write(bytes.size());
+  std::string err;
+  VamImage all, vectors, layout;
+  ASSERT_TRUE(ReadVamImage(path, &all, &err, VamRead::kAll)) << err;
+  EXPECT_TRUE(SameBits(all.records, image.records));
+  ASSERT_TRUE(ReadVamImage(path, &layout, &err, VamRead::kLayout)) << err;
+  EXPECT_EQ(layout.layout.entries.size(), 3u);
+  EXPECT_TRUE(layout.records.empty());
+  ASSERT_TRUE(ReadVamImage(path, &vectors, &err, VamRead::kVectors)) << err;
+  ASSERT_EQ(vectors.layout.entries.size(), 2u);
+  EXPECT_EQ(vectors.layout.find("AM"), -1);
+  for (int y = 2000; y <= 2002; ++y) {
+    for (const char* name : {"out", "rowv"}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(y));
+      int a = all.layout.find(name), v = vectors.layout.find(name);
+      int width = all.layout.entries[static_cast<size_t>(a)].values();
+      EXPECT_EQ(std::memcmp(all.values(a, y, 1), vectors.values(v, y, 1), 4 * width), 0);
+    }
+  }
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    write(n);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    VamImage decoded, read;
+    std::string decodeErr, readErr;
+    EXPECT_FALSE(DecodeVamFile(cut, path, &decoded, &decodeErr));
+    EXPECT_FALSE(ReadVamImage(path, &read, &readErr, VamRead::kAll)) << n;
+    EXPECT_EQ(readErr, decodeErr) << n;
   }
 }
 
