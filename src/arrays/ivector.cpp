@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/exit_program.h"
+
 void IVector::Release() {
   elements.reset();
 }
@@ -18,7 +20,7 @@ int IVector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
   // A negative count cannot be allocated.
   if (n < 0) {
     std::printf(arrays_msg::kIVectorResizeOutOfMemory, arrayNumber);
-    std::exit(1);
+    ExitProgram(1);
   }
   setBounds(rowCount, colCount, firstRowIndex, firstColIndex);
   count = static_cast<int16_t>(n);
@@ -27,7 +29,7 @@ int IVector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
   elements.reset(ArrayAllocate<int16_t>(n));
   if (!elements) {
     std::printf(arrays_msg::kIVectorResizeOutOfMemory, arrayNumber);
-    std::exit(1);
+    ExitProgram(1);
   }
   std::fill_n(elements.get(), n, int16_t{0});
   return 0;

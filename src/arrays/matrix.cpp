@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/exit_program.h"
+
 namespace {
 
 // Fills the rows of `target` with the rows of `source` (same shape).
@@ -17,7 +19,7 @@ void CopyRows(Matrix& target, const Matrix& source) {
 
 [[noreturn]] void OutOfMemory(int16_t arrayNumber) {
   std::printf(arrays_msg::kMatrixOutOfMemory, arrayNumber);
-  std::exit(1);
+  ExitProgram(1);
 }
 
 bool CanHandOn(const Matrix& m) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/exit_program.h"
+
 namespace {
 
 enum class Op { kAdd, kSubtract, kMultiply };
@@ -139,7 +141,7 @@ Vector::Vector(const Vector& source) {
   elements.reset(ArrayAllocate<float>(count));
   if (!elements) {
     std::printf(arrays_msg::kCopyOutOfMemory, arrayNumber);
-    std::exit(1);
+    ExitProgram(1);
   }
   std::copy_n(source.elements.get(), count, elements.get());
 }
@@ -159,7 +161,7 @@ Vector::Vector(Vector&& source) noexcept {
   elements.reset(ArrayAllocate<float>(count));
   if (!elements) {
     std::printf(arrays_msg::kCopyOutOfMemory, arrayNumber);
-    std::exit(1);
+    ExitProgram(1);
   }
   std::copy_n(source.elements.get(), count, elements.get());
 }
@@ -213,7 +215,7 @@ int Vector::resize(int16_t rowCount, int16_t colCount, int16_t firstRowIndex,
   firstIndex = cols == 1 ? firstRow : firstCol;
   if (allocateElements() != 0) {
     std::printf(arrays_msg::kResizeOutOfMemory, arrayNumber);
-    std::exit(1);
+    ExitProgram(1);
   }
   return 0;
 }

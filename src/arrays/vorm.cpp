@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/scanners.h"
 
@@ -108,5 +109,5 @@ void ArrayFatal(const char* format, ...) {
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
-  std::exit(1);
+  ExitProgram(1);
 }

@@ -15,3 +15,15 @@ int FailureMessageCount() {
 void ResetFailureMessageCount() {
   g_failures = 0;
 }
+
+namespace {
+bool outputNotWritten = false;
+}  // namespace
+
+void NoteOutputNotWritten() {
+  outputNotWritten = true;
+}
+
+bool OutputNotWritten() {
+  return outputNotWritten;
+}

@@ -7,3 +7,9 @@
 void CountFailureMessage();
 int FailureMessageCount();
 void ResetFailureMessageCount();
+
+// An output file of the run (the fix log, Amoeba.chk, Changes.chg) that could
+// not be written whole: the message names it, and the run ends with status 1
+// however it otherwise ends.
+void NoteOutputNotWritten();
+bool OutputNotWritten();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/console.h"
+#include "base/exit_program.h"
 
 namespace {
 
@@ -28,13 +29,14 @@ void SetPauseSaveAction(void (*action)()) {
 }
 
 void PauseOrQuit() {
-  if (WaitKey("\nTap a key to continue.  ESC to exit.") == kEsc) std::exit(1);
+  if (WaitKey("\nTap a key to continue.  ESC to exit.") == kEsc)
+    ExitProgram(1, ExitReason::kEscape);
 }
 
 void PauseOrSave() {
   if (WaitKey("\nTap a key to continue.  ESC to exit.") != kEsc) return;
   if (WaitKey("\nWould you like to save vector and macro data?") == 'y' && saveAction) saveAction();
-  std::exit(1);
+  ExitProgram(1, ExitReason::kEscape);
 }
 
 void OutOfMemory(const char* place) {
@@ -43,5 +45,5 @@ void OutOfMemory(const char* place) {
   } else {
     std::printf("Out of memory.\n");
   }
-  std::exit(1);
+  ExitProgram(1);
 }

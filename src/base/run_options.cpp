@@ -53,6 +53,14 @@ bool ParseRunOptions(int argc, char** argv, int first, RunOptions* options, std:
         return false;
       }
       options->seedGiven = true;
+    } else if (std::strcmp(arg, "--out") == 0) {
+      const char* dir = value("--out");
+      if (dir == nullptr) return false;
+      if (dir[0] == '\0') {
+        *error = "--out needs the name of a folder.";
+        return false;
+      }
+      options->outDir = dir;
     } else if (std::strcmp(arg, "--eval") == 0) {
       const char* text = value("--eval");
       if (text == nullptr) return false;

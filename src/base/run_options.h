@@ -19,6 +19,9 @@ struct RunOptions {
 
   // --no-year-cache: the optimiser's trial runs read every year from the files.
   bool noYearCache = false;
+  // --out DIR: the run works on copies of the stores in DIR, its record
+  // goes there, and the folder's own files are only read.
+  std::string outDir;
   bool evalGiven = false;  // --eval TEXT: after start-up, evaluate the expression TEXT
   std::string evalText;    // for the run's last year and print its series; run nothing
 };

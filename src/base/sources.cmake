@@ -2,6 +2,8 @@
 list(APPEND KIVO_SOURCES
   src/base/check_report.cpp
   src/base/console.cpp
+  src/base/exit_program.cpp
+  src/base/file_redirect.cpp
   src/base/failure_count.cpp
   src/base/fixed_text.cpp
   src/base/interrupts.cpp

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/interrupts.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "base/support.h"
 #include "driver/input_check.h"
+#include "driver/run_commit.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
 #include "driver/start_up.h"
@@ -49,6 +51,10 @@ const char kUsage[] =
     "  --lenient      run even when the check finds inputs that the run would read\n"
     "                 into other values than written (the findings are still shown)\n"
     "  --no-backup    keep no NAME.bak copies of the VAM file and the macro bank\n"
+    "                 (NAME.orig, the data before the folder's first run, is kept)\n"
+    "  --out DIR      run on copies of the stores in DIR (made if absent) and put\n"
+    "                 the results and kivo-run.json there; the folder's files are\n"
+    "                 only read\n"
     "  --verify       compare each year's solution with a dense solve\n"
     "  --fix-log FILE write every fix applied to FILE as CSV\n"
     "  --seed S       start the random draws from seed S (0 to 4294967295)\n"
@@ -57,17 +63,24 @@ const char kUsage[] =
     "  --eval TEXT    after start-up, print the series of the expression TEXT for\n"
     "                 the run's last year, and run nothing (status 1 when it fails)\n"
     "\n"
+    "A run works on copies of its stores and puts them in place when it ends; one\n"
+    "that is killed leaves them as they were. One run at a time: a second refuses.\n"
+    "--check and --eval write nothing. kivo-run.json records every run; kivo-data\n"
+    "restore . puts back the stores of before the folder's first run.\n"
+    "\n"
     "Exit status:\n"
     "  0  the run completed; --check found no error (warnings allowed)\n"
-    "  1  a fatal error (configuration, stores, memory), ESC at a pause, or\n"
-    "     --check found errors\n"
+    "  1  a fatal error (configuration, stores, memory, a file that could not be\n"
+    "     written), ESC at a pause, another run holding the stores, or --check\n"
+    "     found errors\n"
     "  2  an option without its value, or with a bad one\n"
     "  3  heart.dim or heart.dat missing\n"
     "  4  heart.dat malformed\n"
     "  5  a --strict run completed but printed failure messages\n"
     "  6  the inputs hold errors that the run would misread without a word (the\n"
     "     check's report is on standard error); nothing was run or written\n"
-    "  130, 143  ended by SIGINT or SIGTERM (a year being written completes first)\n"
+    "  130, 143  ended by SIGINT or SIGTERM (a year being written completes first;\n"
+    "     before the run has begun, at once with nothing changed)\n"
     "  141  the same for SIGPIPE: the reader of standard output went away\n";
 
 // The options that stand alone before any configuration file; -1 when argv[1] is none.
@@ -165,12 +178,27 @@ int KivoMain(int argc, char** argv) {
   }
   if (TheRunOptions.check) return RunInputCheck(ConfigFileName);
   if (TheRunOptions.strict && RunInputCheck(ConfigFileName) != 0) return 1;
-  if (!TheRunOptions.strict) {
+  // --eval runs no model: the gate guards the runs that write the stores.
+  if (!TheRunOptions.strict && !TheRunOptions.evalGiven) {
     if (int refused = GateRun(ConfigFileName, TheRunOptions.lenient); refused >= 0) return refused;
   }
   ResetFailureMessageCount();
+  // Until the run has begun a signal ends the program at once: nothing of the
+  // run is kept by then.
   CatchRunInterrupts();
+  if (TheRunOptions.evalGiven) {
+    std::printf("Config file: %s\n", ConfigFileName.c_str());
+    if (TheRunOptions.seedGiven) SeedRandomDraws(TheRunOptions.seed);
+    if (ReadOnlyStartUp() == -1) {
+      std::fflush(stdout);
+      StartUpHint(argc, argv);
+      return 1;
+    }
+    return EvaluateForYear(TheRunOptions.evalText, LastYear);
+  }
+
   BeginRunRecord(start, argc, argv);
+  InstallRunCommit();
   std::printf("Config file: %s\n", ConfigFileName.c_str());
   if (TheRunOptions.seedGiven) {
     SeedRandomDraws(TheRunOptions.seed);
@@ -178,32 +206,36 @@ int KivoMain(int argc, char** argv) {
   }
 
   if (StartUp() == -1) {
+    const int status = FinishProgram(1, ExitReason::kFatal);
     std::fflush(stdout);
     StartUpHint(argc, argv);
-    return 1;
+    return status;
   }
-  if (TheRunOptions.evalGiven) return EvaluateForYear(TheRunOptions.evalText, LastYear);
-
+  // The coefficient files can still stop the run (status 3, 4): it begins,
+  // and writes, only once they are read.
   equationCount = readDimensions();
   if (StochasticRuns != 0) {
     stochasticSetUp();
   } else {
     deterministicSetUp();
   }
+  if (!BeginRun()) return FinishProgram(1, ExitReason::kFatal);
   RunModel();
 
   long end = g_clock();
   std::printf("Total execution time: %.0f seconds\n", static_cast<double>(end - start));
   int status = 0;
+  ExitReason reason = ExitReason::kCompleted;
   int failures = FailureMessageCount();
   if (const int sig = PendingInterrupt(); sig != 0) {
     // Every year is stored; the signal cut the last pause short.
     status = 128 + sig;
+    reason = ExitReason::kSignal;
   } else if (TheRunOptions.strict && failures > 0) {
     std::printf("kivo --strict: the run printed %d failure message%s; status %d.\n", failures,
                 failures == 1 ? "" : "s", kStrictFailureStatus);
     status = kStrictFailureStatus;
+    reason = ExitReason::kStrictFailures;
   }
-  WriteRunRecord(end, status);
-  return status;
+  return FinishProgram(status, reason);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/exit_program.h"
 #include "base/pauses.h"
 #include "base/support.h"
 
@@ -115,7 +116,7 @@ int ReadConfig() {
   }
   if (errors > 0) {
     std::printf("There were %d errors in reading the configuration file.\n", errors);
-    std::exit(1);
+    ExitProgram(1);
   }
   RunTitle = values[0];
   FirstYear = ConfigInteger(values[1]);
@@ -140,7 +141,7 @@ int ReadConfig() {
   if (Optimize == 'y' && StochasticRuns > 0) {
     std::printf("You cannot have both optimization and stochastic simulation.\n");
     std::printf("Fix .cfg file.\n");
-    std::exit(1);
+    ExitProgram(1);
   }
   std::fclose(file);
   return 0;
@@ -150,7 +151,7 @@ int ReadSectorTitles() {
   FILE* file = std::fopen("sectors.ttl", "r");
   if (file == nullptr) {
     std::printf("Cannot open sectors.ttl file.\n");
-    std::exit(1);
+    ExitProgram(1);
   }
   std::vector<char> codes(1, ' ');
   bool illegal = false;

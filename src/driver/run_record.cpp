@@ -1,53 +1,49 @@
 #include "driver/run_record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
-#include <utility>
 #include <vector>
 
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "base/sha256.h"
+#include "base/support.h"
 #include "driver/entry.h"
+#include "driver/run_stores.h"
 #include "driver/store_backup.h"
+#include "store/run_record_file.h"
 #include "store/vam_file.h"
 
 namespace {
 
-constexpr const char* kRecordName = "kivo-run.json";
-
-struct FileState {
-  bool exists = false;
-  uint64_t size = 0;
-  std::string sha256;
-};
-
 struct RecordedFile {
-  std::string name;
-  const char* role;  // "input", "store" (read and written), "output"
-  FileState before;
+  std::string name;    // as the record names it
+  std::string role;    // "input", "store" (read and written), "output"
+  std::string target;  // where it is after the run (a store's result with --out)
+  RecordedFileState before;
 };
 
 struct Record {
   bool begun = false;
   long start = 0;
-  std::vector<std::string> options;
+  RunRecordData data;
   std::vector<RecordedFile> files;
-  std::vector<std::pair<std::string, std::string>> fields;
-  std::string vamFile;
+  bool previousLeftStoresAlone = false;
 };
 
 Record g_record;
 
-FileState Probe(const std::string& path) {
-  FileState s;
+// A regular file's size and hash; anything else (absent, a device, a FIFO, a
+// pipe) is recorded by name only and never read: it may never end.
+RecordedFileState Probe(const std::string& path) {
+  RecordedFileState s;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
   s.exists = Sha256File(path, &s.sha256, &s.size);
   return s;
-}
-
-std::string StateJson(const FileState& s) {
-  if (!s.exists) return "null";
-  return "{\"size\": " + std::to_string(s.size) + ", \"sha256\": \"" + s.sha256 + "\"}";
 }
 
 std::string UtcTime(long seconds) {
@@ -59,6 +55,13 @@ std::string UtcTime(long seconds) {
   return text;
 }
 
+const RunStore* StoreNamed(const std::string& name) {
+  for (const RunStore& s : RunStores()) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
 void AddFile(const std::string& name, const char* role) {
   if (name.empty()) return;
   for (RecordedFile& f : g_record.files) {
@@ -67,28 +70,18 @@ void AddFile(const std::string& name, const char* role) {
     if (f.role != role) f.role = "store";
     return;
   }
-  g_record.files.push_back({name, role, Probe(name)});
-}
-
-// The value of "key": "..." in the text of an earlier record, "" when absent.
-std::string StringField(const std::string& text, const std::string& key) {
-  std::string pattern = "\"" + key + "\": \"";
-  size_t at = text.find(pattern);
-  if (at == std::string::npos) return "";
-  at += pattern.size();
-  size_t end = text.find('"', at);
-  return end == std::string::npos ? "" : text.substr(at, end - at);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
-  std::fclose(f);
-  return text;
+  RecordedFile f{name, role, name, {}};
+  if (const RunStore* s = StoreNamed(name)) {
+    // Hashed while its working copy was made: each store is read once a side.
+    f.name = s->target;
+    f.target = s->target;
+    f.before.exists = true;
+    f.before.sha256 = s->before.hex;
+    f.before.size = s->before.size;
+  } else {
+    f.before = Probe(name);
+  }
+  g_record.files.push_back(f);
 }
 
 std::string Trimmed(std::string text) {
@@ -96,23 +89,48 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::string ConfigurationJson() {
-  std::string j = "{\n";
-  j += "    \"file\": " + JsonString(ConfigFileName) + ",\n";
-  j += "    \"runTitle\": " + JsonString(Trimmed(RunTitle)) + ",\n";
-  j += "    \"firstYear\": " + std::to_string(FirstYear) + ",\n";
-  j += "    \"lastYear\": " + std::to_string(LastYear) + ",\n";
-  j += "    \"forecastYear\": " + std::to_string(ForecastYear) + ",\n";
-  j += "    \"useData\": " + JsonString(std::string(1, UseData)) + ",\n";
-  j += "    \"vectorFixBank\": " + JsonString(FixBankName) + ",\n";
-  j += "    \"macroFixBank\": " + JsonString(MacroFixBankName) + ",\n";
-  j += "    \"vamFile\": " + JsonString(VamFileName) + ",\n";
-  j += "    \"macroBank\": " + JsonString(MacroBankName) + ",\n";
-  j += "    \"optimisationFile\": " + JsonString(OptimizeSpecName) + ",\n";
-  j += "    \"stochasticRuns\": " + std::to_string(StochasticRuns) + ",\n";
-  j += "    \"drawFlag1\": " + std::to_string(DrawFlag1) + ",\n";
-  j += "    \"drawCoefficients\": " + std::to_string(DrawCoefficients) + "\n  }";
-  return j;
+RecordedConfiguration Configuration() {
+  RecordedConfiguration c;
+  c.file = ConfigFileName;
+  c.runTitle = Trimmed(RunTitle);
+  c.firstYear = FirstYear;
+  c.lastYear = LastYear;
+  c.forecastYear = ForecastYear;
+  c.useData = std::string(1, UseData);
+  c.vectorFixBank = FixBankName;
+  c.macroFixBank = MacroFixBankName;
+  c.vamFile = VamFileName;
+  c.macroBank = MacroBankName;
+  c.optimisationFile = OptimizeSpecName;
+  c.stochasticRuns = StochasticRuns;
+  c.drawFlag1 = DrawFlag1;
+  c.drawCoefficients = DrawCoefficients;
+  return c;
+}
+
+std::string RecordPath() {
+  const std::string& out = RunOutFolder();
+  return out.empty() ? RunRecordPath(ConfigFileName) : out + "/kivo-run.json";
+}
+
+bool Write(const char* state) {
+  RunRecordData& d = g_record.data;
+  d.state = state;
+  d.configuration = Configuration();
+  d.working.clear();
+  if (d.state != kRunStateFinished) {
+    for (const RunStore& s : RunStores()) d.working.push_back({s.target, s.working});
+  }
+  std::string err;
+  if (WriteRunRecord(RecordPath(), d, &err)) return true;
+  std::printf("%s\n", err.c_str());
+  return false;
+}
+
+// What the record of an earlier run says of it in a note.
+std::string RunOf(const RunRecordData& d) {
+  return "The run of " + (d.start.empty() ? std::string("an earlier time") : d.start) +
+         " (process " + std::to_string(d.pid) + ")";
 }
 
 }  // namespace
@@ -135,15 +153,68 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string RunRecordPath(const std::string& configFile) {
-  size_t slash = configFile.find_last_of('/');
-  return slash == std::string::npos ? kRecordName : configFile.substr(0, slash + 1) + kRecordName;
+  return RunRecordPathFor(configFile);
 }
 
 void BeginRunRecord(long startSeconds, int argc, char** argv) {
   g_record = Record();
   g_record.begun = true;
   g_record.start = startSeconds;
-  for (int i = 2; i < argc; ++i) g_record.options.push_back(argv[i]);
+  RunRecordData& d = g_record.data;
+  d.version = kKivoVersion;
+  d.start = UtcTime(startSeconds);
+  d.pid = static_cast<int64_t>(getpid());
+  for (int i = 2; i < argc; ++i) d.options.push_back(argv[i]);
+}
+
+bool TakeOverPreviousRun() {
+  const std::string path = RecordPath();
+  if (!FileReadable(path)) return true;
+  RunRecordData previous;
+  std::string err;
+  if (!ReadRunRecord(path, &previous, &err)) {
+    std::printf("Note: %s\nThis run replaces it with its own record.\n", err.c_str());
+    return true;
+  }
+  if (previous.state == kRunStateRunning) {
+    for (const RecordedWorkingCopy& w : previous.working) std::remove(w.working.c_str());
+    const std::string year =
+        previous.lastYearWritten
+            ? "it stopped after writing " + std::to_string(*previous.lastYearWritten)
+            : "it stopped before writing a year";
+    std::printf(
+        "Note: %s did not finish: %s. The stores are as they were before it; its working copies "
+        "were removed. kivo-data restore . puts back the data of before the folder's first "
+        "run.\n",
+        RunOf(previous).c_str(), year.c_str());
+    g_record.previousLeftStoresAlone = true;
+    return true;
+  }
+  if (previous.state == kRunStateCommitting) {
+    std::string placed;
+    for (const RecordedWorkingCopy& w : previous.working) {
+      if (!FileReadable(w.working)) continue;
+      if (!ReplaceStore(w.working, w.store, !TheRunOptions.noBackup, &err)) {
+        std::printf(
+            "%s\nThe stores of the earlier run could not be put in place; the run stops."
+            " Make room and run again.\n",
+            err.c_str());
+        return false;
+      }
+      placed += (placed.empty() ? "" : ", ") + w.store;
+    }
+    std::printf("Note: %s stopped while putting its results in place; %s now.\n",
+                RunOf(previous).c_str(),
+                placed.empty() ? "they were all in place" : ("put in place: " + placed).c_str());
+    previous.state = kRunStateFinished;
+    previous.working.clear();
+    if (!WriteRunRecord(path, previous, &err)) std::printf("%s\n", err.c_str());
+  }
+  return true;
+}
+
+bool PreviousRunLeftStoresAlone() {
+  return g_record.previousLeftStoresAlone;
 }
 
 void RecordFilesBefore(const VamFile& vam) {
@@ -160,7 +231,7 @@ void RecordFilesBefore(const VamFile& vam) {
   }
   for (const std::string& f : StoreFiles(vam, MacroBankName)) AddFile(f, "store");
   // The companion bank is read beside the VAM file.
-  std::string base = vam.fileName.substr(0, vam.fileName.rfind('.'));
+  const std::string base = VamBaseName(vam.fileName);
   AddFile(base + ".bnk", "input");
   AddFile(base + ".ind", "input");
   if (Optimize == 'y') {
@@ -170,73 +241,92 @@ void RecordFilesBefore(const VamFile& vam) {
     AddFile("Changes.chg", "output");
   }
   if (!TheRunOptions.fixLog.empty()) AddFile(TheRunOptions.fixLog, "output");
-  g_record.vamFile = vam.fileName;
+  const RunStore* vamStore = StoreNamed(vam.fileName);
+  g_record.data.vamFile = vamStore != nullptr ? vamStore->target : vam.fileName;
 
-  // The rerun note: the VAM file is what the previous run left.
   for (const RecordedFile& f : g_record.files) {
-    if (f.name != vam.fileName || !f.before.exists) continue;
-    std::string when = PreviousRunOf(ConfigFileName, f.before.sha256);
-    if (when.empty()) continue;
-    std::printf(
-        "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
-        "not from the original data.\n",
-        vam.fileName.c_str(), when.c_str(), RunRecordPath(ConfigFileName).c_str());
+    if (f.name == g_record.data.vamFile && f.before.exists) {
+      NoteIfRerun(vam.fileName, f.before.sha256, RecordPath());
+    }
   }
 }
 
-std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256) {
-  std::string previous = ReadAll(RunRecordPath(configFile));
-  if (previous.empty() || StringField(previous, "vamFileSha256After") != vamSha256) return "";
-  return StringField(previous, "start");
+void NoteIfRerun(const std::string& vamFile, const std::string& vamSha256,
+                 const std::string& recordPath) {
+  RunRecordData previous;
+  std::string err;
+  if (!FileReadable(recordPath) || !ReadRunRecord(recordPath, &previous, &err)) return;
+  if (previous.vamFileSha256After != vamSha256) return;
+  std::printf(
+      "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
+      "not from the original data.\n",
+      vamFile.c_str(), previous.start.c_str(), recordPath.c_str());
 }
 
 void AddRunRecordField(const std::string& key, const std::string& json) {
-  for (auto& field : g_record.fields) {
-    if (field.first == key) {
-      field.second = json;
-      return;
-    }
-  }
-  g_record.fields.emplace_back(key, json);
+  nlohmann::ordered_json value = nlohmann::ordered_json::parse(json, nullptr, false);
+  if (value.is_discarded()) value = json;
+  g_record.data.extra[key] = value;
 }
 
-bool WriteRunRecord(long endSeconds, int status) {
+bool WriteRunningRecord() {
   if (!g_record.begun) return true;
-  std::string j = "{\n";
-  j += "  \"program\": \"kivo\",\n";
-  j += "  \"version\": " + JsonString(kKivoVersion) + ",\n";
-  j += "  \"start\": " + JsonString(UtcTime(g_record.start)) + ",\n";
-  j += "  \"durationSeconds\": " + std::to_string(endSeconds - g_record.start) + ",\n";
-  j += "  \"exitStatus\": " + std::to_string(status) + ",\n";
-  j += "  \"options\": [";
-  for (size_t i = 0; i < g_record.options.size(); ++i) {
-    j += (i > 0 ? ", " : "") + JsonString(g_record.options[i]);
-  }
-  j += "],\n";
-  j += "  \"configuration\": " + ConfigurationJson() + ",\n";
-  for (const auto& [key, value] : g_record.fields)
-    j += "  " + JsonString(key) + ": " + value + ",\n";
-  std::string vamAfter;
-  j += "  \"files\": [\n";
-  for (size_t i = 0; i < g_record.files.size(); ++i) {
-    const RecordedFile& f = g_record.files[i];
-    FileState after = Probe(f.name);
-    if (f.name == g_record.vamFile) vamAfter = after.sha256;
-    j += "    {\"name\": " + JsonString(f.name) + ", \"role\": \"" + f.role +
-         "\", \"before\": " + StateJson(f.before) + ", \"after\": " + StateJson(after) + "}";
-    j += i + 1 < g_record.files.size() ? ",\n" : "\n";
-  }
-  j += "  ],\n";
-  j += "  \"vamFile\": " + JsonString(g_record.vamFile) + ",\n";
-  j += "  \"vamFileSha256After\": " + JsonString(vamAfter) + "\n}\n";
+  return Write(kRunStateRunning);
+}
 
-  const std::string path = RunRecordPath(ConfigFileName);
-  const std::string partial = path + ".partial";
-  FILE* out = std::fopen(partial.c_str(), "wb");
-  bool ok = out != nullptr && std::fwrite(j.data(), 1, j.size(), out) == j.size();
-  if (out != nullptr && std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(partial.c_str(), path.c_str()) == 0) return true;
-  std::remove(partial.c_str());
-  std::printf("Cannot write the run record %s.\n", path.c_str());
+bool NoteYearWritten(int year) {
+  if (!g_record.begun) return true;
+  g_record.data.lastYearWritten = year;
+  // Only the year changes, and it serves the note of a later run: the record
+  // is put in place whole by a rename but not synced, which would cost more
+  // than the year's solution on a small model.
+  const std::string path = RecordPath();
+  const std::string temp = TempNameFor(path);
+  const std::string text = RunRecordText(g_record.data);
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  std::remove(temp.c_str());
   return false;
+}
+
+bool WriteCommittingRecord() {
+  if (!g_record.begun) return true;
+  return Write(kRunStateCommitting);
+}
+
+bool FinishRunRecord(long endSeconds, int status, const char* reason, int lastYearWritten,
+                     bool placed) {
+  if (!g_record.begun) return true;
+  RunRecordData& d = g_record.data;
+  d.durationSeconds = endSeconds - g_record.start;
+  d.exitStatus = status;
+  d.reason = reason;
+  d.lastYearWritten.reset();
+  if (placed && lastYearWritten != 0) d.lastYearWritten = lastYearWritten;
+  d.files.clear();
+  d.vamFileSha256After.clear();
+  for (const RecordedFile& f : g_record.files) {
+    RecordedFileEntry e{f.name, f.role, f.before, placed ? Probe(f.target) : f.before};
+    if (f.name == d.vamFile) d.vamFileSha256After = placed ? e.after.sha256 : "";
+    d.files.push_back(e);
+  }
+  return Write(kRunStateFinished);
+}
+
+std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256) {
+  RunRecordData previous;
+  std::string err;
+  const std::string path = RunRecordPath(configFile);
+  if (!FileReadable(path) || !ReadRunRecord(path, &previous, &err)) return "";
+  return previous.vamFileSha256After == vamSha256 ? previous.start : "";
+}
+
+bool RecordedConfigurationFile(const std::string& path, std::string* configFile) {
+  RunRecordData record;
+  std::string err;
+  if (!FileReadable(path) || !ReadRunRecord(path, &record, &err)) return false;
+  *configFile = record.configuration.file;
+  return true;
 }

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/exit_program.h"
 #include "base/pauses.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
+#include "base/sha256.h"
+#include "base/support.h"
 #include "driver/run_config.h"
 #include "driver/run_record.h"
-#include "driver/store_backup.h"
-#include "fixes/fix_log.h"
+#include "driver/run_stores.h"
 #include "fixes/macro_fixes.h"
 #include "model/model_run.h"
 #include "store/declared_vars.h"
@@ -41,49 +43,69 @@ void MaskFloatingPointExceptions() {
 }
 
 void OutOfMemoryHandler() {
-  // The free-memory figure is not available here; it is reported as 0.
+  // The run's own advice first; the warning's text follows as the program
+  // has always printed it (the free-memory figure is not available: 0).
+  std::set_new_handler(nullptr);
+  std::printf(
+      "\nkivo ran out of memory: the model's arrays, series and stores did not fit in the "
+      "memory the system allows it. Close other programs, raise the limit (ulimit -v) or run "
+      "a smaller model, and run again.\n");
   std::printf("\n\nWARNING!!\n");
   std::printf("Only %ld bytes left when trying to allocate memory.\n", 0L);
   std::printf("Check your memory available using the DOS mem command\n");
   std::printf("You need at least %d K available to run this program.\n", 350);
   std::printf("Try taking out some TSR's or device drivers to make more memory available.\n");
-  std::exit(1);
+  ExitProgram(1);
 }
 
-int StartUp() {
+namespace {
+
+// The start-up of a run (`forRun`) or of one that only reads (--eval): the
+// same steps, but the read-only one opens every store for reading and writes
+// nothing: no working copies, no titles, no groups file created.
+int OpenEverything(bool forRun) {
   std::set_new_handler(OutOfMemoryHandler);
   SetDefaults();
   MaskFloatingPointExceptions();
   if (ReadConfig() != 0) return -1;  // no other file is open yet
-  std::string logError;
-  if (!TheRunOptions.fixLog.empty() && !OpenFixLog(TheRunOptions.fixLog, &logError)) {
-    std::printf("%s\n", logError.c_str());
-    return -1;
-  }
   TheConsole().ClearScreen();
+  // After the clearing, so that a terminal shows what it says.
+  if (forRun && PrepareRunStores() != 0) return -1;
 
   VamFile& vam = vamFiles[0];
+  vam.readOnly = !forRun;
   vam.open(VamFileName, 1);
   if (!vam.isOpen()) {
     std::printf("\nCannot open %s for update.", VamFileName.c_str());
     return -1;
   }
-  // Nothing is written before this point: the run record notes the files as
-  // they were, and the stores are backed up.
-  RecordFilesBefore(vam);
-  if (!TheRunOptions.noBackup && BackUpFiles(StoreFiles(vam, MacroBankName)) != 0) return -1;
-  if (vam.setTitle(RunTitle) != 0) return -1;
+  if (forRun) {
+    RecordFilesBefore(vam);
+    if (vam.setTitle(RunTitle) != 0) return -1;
+  } else {
+    std::string sha;
+    uint64_t size = 0;
+    if (Sha256File(vam.fileName, &sha, &size)) {
+      NoteIfRerun(vam.fileName, sha, RunRecordPath(ConfigFileName));
+    }
+  }
   InitMat(vam);
   VectorFixBank.open(FixBankName, vam);
   ReadSectorTitles();
-  GroupDefinitions.load();
+  // Without the file the run creates it empty; a reading start-up goes on
+  // without groups, as the empty file would give.
+  const bool groupsThere = FileReadable(kGroupsFile);
+  if (forRun || groupsThere) GroupDefinitions.load();
+  if (forRun && !groupsThere && FileReadable(kGroupsFile)) RemoveIfRunStops(kGroupsFile);
   VectorFixBank.resolveGroups(GroupDefinitions);
 
   if (MacroBankName == "none") return 0;
 
   // A named bank that cannot be used ends the run here: every year would be
   // solved with the macro series missing and written over the VAM file's data.
-  if (MacroBank.open(MacroBankName) != 0 || !MacroBank.isOpen()) {
+  const int opened =
+      forRun ? MacroBank.open(MacroBankName) : MacroBank.openForReading(MacroBankName);
+  if (opened != 0 || !MacroBank.isOpen()) {
     // The bank is named without its extension: hist for hist.bnk and hist.ind.
     const size_t n = MacroBankName.size();
     const bool extension = n > 4 && (MacroBankName.compare(n - 4, 4, ".bnk") == 0 ||
@@ -98,7 +120,12 @@ int StartUp() {
   }
   BankStartDate = VeskDate(MacroBank.getBaseYear(), 1, 1);
   BankStartCopy = BankStartDate;
-  MacroBank.setName(RunTitle);
+  if (forRun && MacroBank.setName(RunTitle) == nullptr) {
+    std::printf(
+        "Cannot write the header of %s (a full disk or an I/O error); make room and run again.\n",
+        MacroBank.fileName.c_str());
+    return -1;
+  }
   SeriesTable.assign(MacroBank.count, nullptr);
   BindSeries();
   MacroFixesOn = 0;
@@ -113,4 +140,14 @@ int StartUp() {
   }
   if (MacroFixesOn == 1) MacroFixes.load(MacroFixBank, MacroBank);
   return 0;
+}
+
+}  // namespace
+
+int StartUp() {
+  return OpenEverything(true);
+}
+
+int ReadOnlyStartUp() {
+  return OpenEverything(false);
 }

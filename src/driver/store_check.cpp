@@ -70,6 +70,7 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   }
   inputs.vam.reset(new VamFile);
   VamFile& vam = *inputs.vam;
+  vam.readOnly = true;  // the check writes nothing
   if (vam.open(name, 0) != 0) {
     inputs.vam.reset();
     report.ErrorRunReports(

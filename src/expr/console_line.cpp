@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/console.h"
+#include "base/exit_program.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ bool ReadConsoleLine(LineHistory& history, std::string* line) {
       case EditAction::kInterrupt:
         console.Write("\r\n");
         std::fflush(nullptr);
-        std::exit(0);
+        ExitProgram(0, ExitReason::kInterruptKey);
       case EditAction::kList:
         ListHistory(s, history);
         break;

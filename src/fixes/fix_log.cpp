@@ -9,6 +9,7 @@
 namespace {
 
 FILE* logFile = nullptr;
+std::string logPath;
 
 // A field as CSV has it: in quotes when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text) {
@@ -54,6 +55,7 @@ bool OpenFixLog(const std::string& path, std::string* error) {
              ". Give --fix-log a file in a folder that can be written.";
     return false;
   }
+  logPath = path;
   std::fputs(kHeader, logFile);
   return true;
 }
@@ -62,9 +64,19 @@ bool FixLogOpen() {
   return logFile != nullptr;
 }
 
-void CloseFixLog() {
-  if (logFile != nullptr) std::fclose(logFile);
+bool CloseFixLog(std::string* error) {
+  if (logFile == nullptr) return true;
+  errno = 0;
+  bool ok = std::ferror(logFile) == 0;
+  ok = std::fclose(logFile) == 0 && ok;
   logFile = nullptr;
+  if (ok) return true;
+  if (error != nullptr) {
+    *error = "Cannot write the fix log " + logPath + ": " +
+             std::strerror(errno != 0 ? errno : EIO) +
+             "; it is incomplete. Make room, or give --fix-log a file on another disk.";
+  }
+  return false;
 }
 
 void WriteFixLog(const FixLogLine& l) {

@@ -19,8 +19,9 @@
 // earlier fix log (a mistyped name must not replace a store).
 bool OpenFixLog(const std::string& path, std::string* error);
 bool FixLogOpen();
-// Closes the log, flushing it.
-void CloseFixLog();
+// Closes the log, flushing it. False with *error (naming the file) when any
+// of its lines could not be written; a log never opened closes true.
+bool CloseFixLog(std::string* error = nullptr);
 
 struct FixLogLine {
   int16_t year = 0;

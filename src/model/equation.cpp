@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrays/vector.h"
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/run_settings.h"
@@ -95,7 +96,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
     ++count;
     if (count > capacity) {
       std::printf("%d is too many equations in %s.\n", count, name);
-      std::exit(1);
+      ExitProgram(1);
     }
     // The label runs to the first blank; a line without one has no label.
     const char* blank = std::strchr(line, ' ');
@@ -109,7 +110,7 @@ int Equation::load(const char* name, int16_t minFirstYear) {
     NextInteger(k, file.f, line, pos);
     if (k > maxCoefficients) {
       std::printf("Sector %d has too many coefficients in %s.\n", sector, name);
-      std::exit(1);
+      ExitProgram(1);
     }
     if (k < 0) k = 0;
     sectors[count] = sector;

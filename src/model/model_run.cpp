@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/fixed_text.h"
 #include "base/interrupts.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr char kYearNotStored[] =
     "\nYear %d could not be written to %s (a full disk or an I/O error); the run stops."
-    " The years before it are stored. Make room and run again.\n";
+    " Make room and run again.\n";
 constexpr char kInterrupted[] =
     "\nThe run was interrupted (signal %d) before year %d; the years before it and the macro"
     " series are stored.\n";
@@ -203,6 +204,9 @@ void MacroAccounts() {
 
 namespace {
 
+int16_t lastYearWritten = 0;
+void (*yearWrittenAction)(int16_t) = nullptr;
+
 // Ends the run between years when SIGINT or SIGTERM has come: the years
 // before `year` are written whole, and the macro series are stored with them.
 void StopIfInterrupted(int16_t year) {
@@ -210,10 +214,10 @@ void StopIfInterrupted(int16_t year) {
   if (sig == 0) return;
   if (storeAll() != 0) {
     std::printf(kSeriesNotStored, MacroBank.fileName.c_str());
-    std::exit(1);
+    ExitProgram(1);
   }
   std::printf(kInterrupted, sig, year);
-  std::exit(128 + sig);
+  ExitProgram(128 + sig, ExitReason::kSignal);
 }
 
 // Ends an optimisation at a signal between the years of a trial run. Trial
@@ -222,7 +226,7 @@ void StopSearchIfInterrupted() {
   int sig = PendingInterrupt();
   if (sig == 0) return;
   std::printf(kSearchInterrupted, sig);
-  std::exit(128 + sig);
+  ExitProgram(128 + sig, ExitReason::kSignal);
 }
 
 }  // namespace
@@ -250,7 +254,7 @@ void YearLoop() {
           "\nCannot read %d from the VAM file %s; the run stops before writing that year."
           "\nCheck that the years on lines 2 and 3 of %s lie within the VAM file.\n",
           t, VamFileName.c_str(), ConfigFileName.c_str());
-      std::exit(1);
+      ExitProgram(1);
     }
     CarryForward();
     pceEquations.beginYear();
@@ -327,11 +331,21 @@ void YearLoop() {
     } else if (Timed(&TheYearLoopTimes.transfer, [&] { return writeYear(t); }) != 0) {
       // Going on would report the run as done with this year not stored.
       std::printf(kYearNotStored, t, VamFileName.c_str());
-      std::exit(1);
+      ExitProgram(1);
     } else {
+      lastYearWritten = t;
+      if (yearWrittenAction != nullptr) yearWrittenAction(t);
       std::printf("\n");
     }
   }
+}
+
+int16_t LastYearWritten() {
+  return lastYearWritten;
+}
+
+void SetYearWrittenAction(void (*action)(int16_t year)) {
+  yearWrittenAction = action;
 }
 
 void LoadModel() {
@@ -350,7 +364,7 @@ void LoadModel() {
         "\nThe VAM file %s lacks %d of the model's variables (named above); the run stops before"
         " any year is read or written.\n",
         VamFileName.c_str(), missing);
-    std::exit(1);
+    ExitProgram(1);
   }
 
   // The order and the spread have one element per row of AM.
@@ -402,7 +416,7 @@ void RunModel() {
   StopIfInterrupted(static_cast<int16_t>(LastYear + 1));
   if (storeAll() != 0) {
     std::printf(kSeriesNotStored, MacroBank.fileName.c_str());
-    std::exit(1);
+    ExitProgram(1);
   }
 
   std::printf("\nThe run has finished.  Use Vesk or Vantor to view results.\n");

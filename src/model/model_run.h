@@ -2,6 +2,7 @@
 // (investment equation and income and saving accounts).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ void TrialYearLoop();
 // Solves every year from FirstYear to LastYear. During optimisation (Optimize
 // 'y') it prints no year numbers and leaves the VAM file untouched.
 void YearLoop();
+
+// The last year the run (not an optimiser's trial) has written, 0 before the
+// first.
+int16_t LastYearWritten();
+// Called after each year the run writes.
+void SetYearWrittenAction(void (*action)(int16_t year));
 
 // The line a spin of the year loop prints, as the format
 // "Spin Iter %2d SeidIter %2d pce = %7.1f pcedif = %6.2f invdif = %6.2f\n"

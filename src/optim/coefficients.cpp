@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/exit_program.h"
 #include "base/run_settings.h"
 #include "optim/random_draws.h"
 
@@ -26,7 +27,7 @@ File heartDat;
 [[noreturn]] void Fail(int status, const std::string& message) {
   std::fflush(stdout);
   std::fputs(message.c_str(), stderr);
-  std::exit(status);
+  ExitProgram(status);
 }
 
 // Reads every block of "heart.dat" from the start, in order, handing each to `use`.

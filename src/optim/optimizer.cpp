@@ -103,6 +103,20 @@ void Probe(Simplex& s, SimplexPoint& trial, int j) {
   va_end(args);
 }
 
+// Closes an output file of the search. One that could not be written whole is
+// reported with its name, and the run ends with status 1.
+void CloseOutput(File* f, const char* name) {
+  if (*f == nullptr) return;
+  errno = 0;
+  bool ok = std::ferror(f->get()) == 0;
+  ok = std::fclose(f->release()) == 0 && ok;
+  if (ok) return;
+  NoteOutputNotWritten();
+  std::printf(
+      "Cannot write %s in the run folder (%s); it is incomplete. Make room and run again.\n", name,
+      std::strerror(errno != 0 ? errno : EIO));
+}
+
 // The report on standard output and in `changes` (when it is not null).
 void Report(FILE* changes, int pass, const Simplex& s, const SimplexPoint& start) {
   Both(changes, "\nResulting coeficients after maximization (%d runs).\n", pass + 1);
@@ -172,6 +186,7 @@ int optimize(TrialRun run) {
         std::printf("Revise the step size and/or the objective function.\n");
         // The run goes on with the coefficients as they were, not a probe's.
         SetCoefficients(base, n);
+        CloseOutput(&check, "Amoeba.chk");
         return -1;
       }
       start = base;
@@ -195,8 +210,8 @@ int optimize(TrialRun run) {
         std::strerror(errno));
   }
   Report(changes.get(), pass, s, start);
-  changes.reset();
-  check.reset();
+  CloseOutput(&changes, "Changes.chg");
+  CloseOutput(&check, "Amoeba.chk");
   ConsolePrintf("The search made %d model runs in %.2f seconds.\r\n", g_runs, g_clock() - started);
 
   SetCoefficients(s.P[1], n);

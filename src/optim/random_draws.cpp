@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/exit_program.h"
 #include "base/support.h"
 #include "base/system_random.h"
 
@@ -102,7 +103,7 @@ float normalDeviate() {
 void drawCoefficients(float* b, int16_t n, const RealMatrix& M) {
   if (n <= 0) return;
   std::unique_ptr<float[]> z(new (std::nothrow) float[static_cast<size_t>(n)]);
-  if (z == nullptr) std::exit(9);
+  if (z == nullptr) ExitProgram(9);
   for (int i = 0; i < n; ++i) z[i] = normalDeviate();
   for (int j = 0; j < n; ++j) {
     for (int r = 0; r < n; ++r) {

@@ -12,6 +12,7 @@
 #include "arrays/vector.h"
 #include "arrays/vorm.h"
 #include "base/console.h"
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/run_settings.h"
@@ -90,7 +91,7 @@ void CountDeclaration(const char* name) {
   ++matcount;
   if (matcount > kMaxDeclared) {
     printf("Maximum number of matrices (%d) exceeded on %s.\n", matcount, name);
-    std::exit(1);
+    ExitProgram(1);
   }
 }
 
@@ -564,7 +565,7 @@ int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFla
     if (!vectorRecord) {
       printf("The declaration of the lagged values of %s as a matrix must come after\n", name);
       printf("   the declaration as a vector.\n");
-      std::exit(1);
+      ExitProgram(1);
     }
     rec.values = vectorRecord->values;
   }
@@ -573,7 +574,7 @@ int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFla
   matrix.setBounds(shapeRows, shapeCols, firstRow, 1);
   if (matrix.allocateRows() != 0) {
     printf("Out of memory assigning %s.\n", name);
-    std::exit(1);
+    ExitProgram(1);
   }
   matrix.lastDataYear = 0;
   rec.lastDataYear = 0;

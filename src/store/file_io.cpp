@@ -10,6 +10,13 @@ namespace {
 
 int64_t calls = 0;
 int64_t failFrom = 0;  // 0: no failure set
+bool failed = false;   // a call has failed since the start
+
+template <typename T>
+T Noted(T result, bool ok) {
+  if (!ok) failed = true;
+  return result;
+}
 
 // Counts one call; false when it is to fail.
 bool Allowed() {
@@ -51,23 +58,29 @@ size_t MoveAt(FILE* f, int64_t offset, std::vector<iovec>* pieces, Move move) {
 }  // namespace
 
 size_t StoreWrite(FILE* f, const void* data, size_t size) {
-  if (!Allowed()) return 0;
-  return std::fwrite(data, 1, size, f);
+  if (!Allowed()) return Noted<size_t>(0, size == 0);
+  const size_t n = std::fwrite(data, 1, size, f);
+  return Noted(n, n == size);
 }
 
 bool StoreSeek(FILE* f, int64_t offset) {
-  if (!Allowed()) return false;
-  return offset >= 0 && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+  if (!Allowed()) return Noted(false, false);
+  const bool ok = offset >= 0 && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+  return Noted(ok, ok);
 }
 
 bool StoreFlush(FILE* f) {
-  if (!Allowed()) return false;
-  return std::fflush(f) == 0;
+  if (!Allowed()) return Noted(false, false);
+  const bool ok = std::fflush(f) == 0;
+  return Noted(ok, ok);
 }
 
 size_t StoreWriteAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
-  if (!Allowed()) return 0;
-  return MoveAt(f, offset, pieces, pwritev);
+  size_t wanted = 0;
+  for (const iovec& p : *pieces) wanted += p.iov_len;
+  if (!Allowed()) return Noted<size_t>(0, wanted == 0);
+  const size_t n = MoveAt(f, offset, pieces, pwritev);
+  return Noted(n, n == wanted);
 }
 
 size_t StoreReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces) {
@@ -80,4 +93,8 @@ void FailStoreIoFrom(int64_t n) {
 
 int64_t StoreIoCalls() {
   return calls;
+}
+
+bool StoreIoFailed() {
+  return failed;
 }

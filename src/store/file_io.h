@@ -34,3 +34,6 @@ size_t StoreReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces);
 void FailStoreIoFrom(int64_t n);
 // Calls of the four functions that write, seek or flush so far.
 int64_t StoreIoCalls();
+// Whether any of them has failed (or written less than asked) so far: a run
+// then puts none of its working copies in place.
+bool StoreIoFailed();

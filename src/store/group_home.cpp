@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exit_program.h"
 #include "store/bytes.h"
 #include "store/file_io.h"
 
@@ -137,7 +138,7 @@ void GroupHome::createEmpty(const std::string& path) {
   file.reset();
   std::remove(path.c_str());
   printf("Cannot write %s (a full disk or an I/O error); make room and run again.\n", path.c_str());
-  std::exit(1);
+  ExitProgram(1);
 }
 
 int GroupHome::readHeader() {

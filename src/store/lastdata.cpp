@@ -10,6 +10,7 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/console.h"
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "base/pauses.h"
 #include "base/support.h"
@@ -50,7 +51,7 @@ void SetYear(matid& rec, const std::string& name, int16_t year) {
       if (!rec.matrix) {
         ConsolePrintf("\r\nMatrix %s never declared.\r\n  Cannot apply lastdata.  Exiting...\n",
                       name.c_str());
-        std::exit(1);
+        ExitProgram(1);
       }
       rec.matrix->lastDataYear = year;
       return;
@@ -59,7 +60,7 @@ void SetYear(matid& rec, const std::string& name, int16_t year) {
       if (!rec.vector && !rec.matrix) {
         ConsolePrintf("\r\nVector %s never declared.\r\n  Cannot apply lastdata.  Exiting...\n",
                       name.c_str());
-        std::exit(1);
+        ExitProgram(1);
       }
       if (rec.type == 'v' && rec.vector) {
         rec.vector->lastDataYear = year;

@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "base/exit_program.h"
 #include "base/failure_count.h"
 #include "store/declared_vars.h"
 #include "store/vesk_bank.h"
@@ -63,7 +64,7 @@ void Tseries::load(const char* seriesName) {
   } catch (const std::bad_alloc&) {
     fflush(stdout);
     fprintf(stderr, "Not enough memory for %s.\n", seriesName);
-    std::exit(1);
+    ExitProgram(1);
   }
   values = std::move(fresh);
   // A series bound before gives up its old slot.

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/exit_program.h"
+#include "base/file_redirect.h"
 #include "base/names.h"
 #include "store/bytes.h"
 #include "store/file_io.h"
@@ -60,10 +62,22 @@ bool ReadFloats(FILE* f, size_t n, float* out) {
 // The loader's wait after a failed seek or read: ESC ends the program.
 void TapOrQuit() {
   fflush(stdout);
-  if (TheConsole().ReadKey() == kEsc) std::exit(1);
+  if (TheConsole().ReadKey() == kEsc) ExitProgram(1, ExitReason::kEscape);
 }
 
 }  // namespace
+
+// The base name ends at the first '.' of the file's own name (a '.' in a
+// folder name does not count); without one the file is base + ".vam".
+std::string VamBaseName(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  return name.substr(0, name.find('.', slash == std::string::npos ? 0 : slash + 1));
+}
+
+std::string VamFileNameFor(const std::string& name) {
+  const std::string base = VamBaseName(name);
+  return base.size() == name.size() ? name + ".vam" : name;
+}
 
 VamFile::VamFile() {
   bankName = "VamFile";
@@ -74,15 +88,24 @@ VamFile::VamFile() {
 
 VamFile::~VamFile() {
   // The last write of a run: a failure can only end the program here.
-  if (status == 1 && writeHeader() != 0) {
+  if (status == 1 && !readOnly && writeHeader() != 0) {
     printf(kHeaderNotWritten, fileName.c_str());
     fflush(stdout);
     std::_Exit(1);
   }
 }
 
+int VamFile::close() {
+  const int written = status == 1 && !readOnly ? writeHeader() : 0;
+  const bool wasReadOnly = readOnly;
+  readOnly = true;  // the header is written: reset writes it no more
+  reset();
+  readOnly = wasReadOnly;
+  return written;
+}
+
 void VamFile::reset() {
-  if (status == 1) writeHeader();
+  if (status == 1 && !readOnly) writeHeader();
   file.reset();
   status = -1;
   kind = 'v';
@@ -114,14 +137,10 @@ void VamFile::reset() {
 
 int VamFile::open(const std::string& name, int checkCompanion) {
   reset();
-  // The base name ends at the first '.' of the file's own name (a '.' in a
-  // folder name does not count); without one the file is base + ".vam".
-  size_t slash = name.find_last_of('/');
-  size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-  std::string base = name.substr(0, dot);
-  fileName = dot == std::string::npos ? name + ".vam" : name;
+  fileName = VamFileNameFor(name);
+  std::string base = VamBaseName(name);
 
-  file.reset(fopen(fileName.c_str(), "r+b"));
+  file.reset(fopen(ActualFile(fileName).c_str(), readOnly ? "rb" : "r+b"));
   if (!file) {
     printf(MessageText("msgbk", 24), fileName.c_str());
     kind = 'x';
@@ -137,7 +156,7 @@ int VamFile::open(const std::string& name, int checkCompanion) {
   title = headerTitle;
   status = 1;
 
-  if (checkCompanion && FileExists(base + ".bnk")) {
+  if (checkCompanion && FileExists(ActualFile(base + ".bnk"))) {
     companion = std::make_unique<VeskBank>(base);
     companionOpen = static_cast<int16_t>(companion->isOpen());
   }
@@ -300,6 +319,7 @@ const char* VamFile::setName(const std::string& text) {
 
 int VamFile::writeHeader() {
   if (status != 1) return -1;
+  if (readOnly) return 0;  // the header stays as the file has it
   ByteWriter w;
   w.F32(firstYear);
   w.F32(lastYear);

@@ -86,6 +86,12 @@ class VamFile : public DataBank {
   // header and directory. With `checkCompanion` set, a Vesk bank with the same
   // base name, when there is one, is opened read-only as the companion.
   int open(const std::string& name, int checkCompanion);
+  // Writes the header (unless read-only) and closes the file. 0, or -1 when
+  // the header could not be written; closed either way.
+  int close();
+  // Set before `open`: the file is opened for reading only and its header is
+  // never written (--eval, --check).
+  bool readOnly = false;
   // Copies the first 79 characters into the header title and rewrites the
   // header. 0, or -1 (with a message naming the file) when the write fails.
   int setTitle(const std::string& text);
@@ -177,6 +183,11 @@ class VamFile : public DataBank {
   bool readDirectory(std::string* err);
   bool copyCacheColumn(const std::string& text, int16_t column, std::vector<float>& values);
 };
+
+// The file `VamFile::open(name)` opens: `name`, or name + ".vam" when its own
+// name has no '.'; and its base name (up to that '.'), the companion bank's.
+std::string VamFileNameFor(const std::string& name);
+std::string VamBaseName(const std::string& name);
 
 // Program-wide: the first is the run's VAM file, the others stay unopened.
 extern VamFile vamFiles[kVamFileCount];

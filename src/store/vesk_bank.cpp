@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/file_redirect.h"
 #include "base/names.h"
 #include "store/bytes.h"
 #include "store/file_io.h"
@@ -62,6 +63,20 @@ int VeskBank::open(const std::string& name) {
   return openFiles(name, "rb+");
 }
 
+int VeskBank::openForReading(const std::string& name) {
+  return openFiles(name, "rb");
+}
+
+int VeskBank::close() {
+  int result = mode == 'w' ? writeIndex() : 0;
+  if (file && !StoreFlush(file.get())) result = -1;
+  mode = 0;
+  status = -1;
+  file.reset();
+  indexFile.reset();
+  return result;
+}
+
 int VeskBank::openFiles(const std::string& name, const char* fileMode) {
   file.reset();
   indexFile.reset();
@@ -77,7 +92,7 @@ int VeskBank::openFiles(const std::string& name, const char* fileMode) {
   bankName = "VeskBank";
   fileName = name + ".bnk";
 
-  file.reset(fopen(fileName.c_str(), fileMode));
+  file.reset(fopen(ActualFile(fileName).c_str(), fileMode));
   std::vector<uint8_t> bytes;
   if (!file || !ReadBytes(file.get(), bytes, kVeskHeaderSize)) {
     ConsolePrintf(MessageText("msgbk", 1), fileName.c_str());
@@ -101,7 +116,7 @@ int VeskBank::openFiles(const std::string& name, const char* fileMode) {
 
   indexFileName = name + ".ind";
   mode = 'r';
-  indexFile.reset(fopen(indexFileName.c_str(), fileMode));
+  indexFile.reset(fopen(ActualFile(indexFileName).c_str(), fileMode));
   if (!indexFile) {
     ConsolePrintf(MessageText("msgbk", 2), indexFileName.c_str());
     return failOpen();

@@ -56,6 +56,11 @@ class VeskBank : public DataBank {
   // cannot be opened, is truncated or whose counts and offsets do not fit it
   // is refused with a message naming it. 0 or -1.
   int open(const std::string& name);
+  // As `open`, for reading only (--eval).
+  int openForReading(const std::string& name);
+  // Writes what is left to write (the index, when series were written) and
+  // closes the files. 0, or -1 when a write failed.
+  int close();
   // Number of the series `name` (exact comparison), or -1.
   int find(const std::string& name) const;
   // Slot 2: reads `count` observations (-1: all P, never more than P) of

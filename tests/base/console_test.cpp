@@ -206,6 +206,7 @@ TEST(ProcessConsole, ASignalJustBeforeAWaitOnAPipeEndsIt) {
   if (pid == 0) {
     dup2(in[0], 0);
     CatchRunInterrupts();
+    NoteInterrupts(true);
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);

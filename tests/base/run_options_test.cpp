@@ -17,12 +17,13 @@ TEST(RunOptionsTest, OptionsAfterTheConfigurationFile) {
   RunOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"kivo", "kivo.cfg", "--check", "--fix-log", "fixes.csv", "--seed", "42",
-                     "--no-backup", "--verify", "--strict", "--lenient"},
+                     "--no-backup", "--verify", "--strict", "--lenient", "--out", "runs/a"},
                     &o, &error))
       << error;
   EXPECT_TRUE(o.check && o.strict && o.noBackup && o.verify && o.seedGiven && o.lenient);
   EXPECT_EQ(o.fixLog, "fixes.csv");
   EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.outDir, "runs/a");
 
   RunOptions plain;
   EXPECT_TRUE(Parse({"kivo", "kivo.cfg"}, &plain, &error));
@@ -44,6 +45,8 @@ TEST(RunOptionsTest, BadOptionsAreNamed) {
   };
   const Case cases[] = {
       {{"kivo", "k.cfg", "--fix-log"}, "Option --fix-log needs a value."},
+      {{"kivo", "k.cfg", "--out"}, "Option --out needs a value."},
+      {{"kivo", "k.cfg", "--out", ""}, "--out needs the name of a folder."},
       {{"kivo", "k.cfg", "--chek"},
        "--chek is not an option of kivo; nothing was run or written. kivo --help lists the "
        "options."},

@@ -98,7 +98,10 @@ TEST(StartUpDeathTest, OutOfMemoryWarning) {
         OutOfMemoryHandler();
       },
       ExitedWithCode(1),
-      "^\n\nWARNING!!\n"
+      "^\nkivo ran out of memory: the model's arrays, series and stores did not fit in the "
+      "memory the system allows it\\. Close other programs, raise the limit \\(ulimit -v\\) or "
+      "run a smaller model, and run again\\.\n"
+      "\n\nWARNING!!\n"
       "Only 0 bytes left when trying to allocate memory\\.\n"
       "Check your memory available using the DOS mem command\n"
       "You need at least 350 K available to run this program\\.\n"

@@ -202,3 +202,36 @@ TEST(FixRun, TheInputCheckReportsEveryFixProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interrupt key in the line editor, when a fix's expression runs past its
+// text in the middle of a run: status 0, the years written so far in place
+// with their macro series, and the record says how the run ended.
+TEST(FixRun, TheInterruptKeyInAFixsExpressionKeepsTheYearsWritten) {
+  ModelFolder m;
+  m.forecastYear = 1999;  // the income accounts run from 2000 on
+  m.Write();
+  CompileFixes(m, "pce 2 f 2002 1 \"pce2 *\"\n");
+  const std::string vam = model_e2e::ReadFile(m.Path("model.vam"));
+  const std::string bank = model_e2e::ReadFile(m.Path("macro.bnk"));
+  KivoRun run;
+  run.args = {"run.cfg"};
+  run.keys = "\x03";
+  KivoResult r = RunKivo(m.dir, run);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("The run has finished."), std::string::npos) << r.out;
+  const std::string record = model_e2e::ReadFile(m.Path("kivo-run.json"));
+  EXPECT_NE(record.find("\"state\": \"finished\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"reason\": \"interrupt-key\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"lastYearWritten\": 2001"), std::string::npos) << record;
+  EXPECT_TRUE(model_e2e::ReadFile(m.Path("model.vam")) != vam);
+  // The macro series of the years written are stored with them, the years
+  // after as they were.
+  EXPECT_NE(m.Bank("psav", 2001), 0.0f);
+  EXPECT_EQ(m.Bank("psav", 2003), 0.0f);
+  EXPECT_TRUE(model_e2e::ReadFile(m.Path("macro.bnk.orig")) == bank);
+}
+
+}  // namespace

@@ -32,9 +32,17 @@ struct Ended {
   std::string out;
 };
 
+// Waits until the run's record is there: the run has begun. The start of a
+// run is mostly the copies of its stores; the years come after.
+void WaitForTheRecord(const std::string& dir) {
+  const std::string record = dir + "/kivo-run.json";
+  for (int i = 0; i < 100000 && access(record.c_str(), F_OK) != 0; ++i) usleep(100);
+}
+
 // Runs kivo in `dir`, standard input /dev/null; sends `sig` after `delay`
-// (never when delay is negative).
+// from the moment the run has begun (never when delay is negative).
 Ended RunAndSignal(const std::string& dir, std::chrono::microseconds delay, int sig) {
+  std::remove((dir + "/kivo-run.json").c_str());
   pid_t pid = StartDetached(
       dir,
       [](void*) {
@@ -43,6 +51,7 @@ Ended RunAndSignal(const std::string& dir, std::chrono::microseconds delay, int 
       },
       nullptr);
   if (delay.count() >= 0) {
+    WaitForTheRecord(dir);
     usleep(static_cast<useconds_t>(delay.count()));
     kill(pid, sig);
   }
@@ -66,15 +75,26 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
     WriteText(m.Path("macro.bnk"), bnk);
     WriteText(m.Path("macro.ind"), ind);
   };
-  // The longest of three whole runs sets the range of the moments.
+  // The longest of three whole runs, from the moment each has begun, sets the
+  // range of the moments.
   std::chrono::microseconds took(0);
   for (int i = 0; i < 3; ++i) {
     restore();
+    std::remove(m.Path("kivo-run.json").c_str());
+    pid_t pid = StartDetached(
+        m.dir,
+        [](void*) {
+          execl(KIVO_BIN, KIVO_BIN, "run.cfg", static_cast<char*>(nullptr));
+          return 127;
+        },
+        nullptr);
+    WaitForTheRecord(m.dir);
     auto began = std::chrono::steady_clock::now();
-    Ended clean = RunAndSignal(m.dir, std::chrono::microseconds(-1), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
     took = std::max(took, std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now() - began));
-    ASSERT_EQ(clean.status, 0) << clean.out;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(m.Path("out.txt"));
   }
   const std::string vamSolved = ReadFile(m.Path("model.vam"));
   const size_t record = 4 * static_cast<size_t>(m.layout.nnpy());
@@ -82,8 +102,7 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
   ASSERT_EQ(vamSolved.size(), start + record * m.layout.years());
 
   std::mt19937 random(17);
-  // Signals in the first quarter mostly come before the handler is in place.
-  std::uniform_int_distribution<long> moment(took.count() / 4, took.count());
+  std::uniform_int_distribution<long> moment(0, took.count());
   int between = 0;
   // Twenty tries, and more while fewer than three have landed between years
   // (on a loaded machine the moments drift out of the run).
@@ -98,7 +117,7 @@ TEST(Interrupt, ASignalNeverLeavesAHalfWrittenYear) {
       ++between;
       EXPECT_TRUE(e.out.find("The run has finished.") == std::string::npos) << e.out;
     } else {
-      // Completed, or ended by the signal before its handler was in place.
+      // Completed, or ended by the signal as its stores were put in place.
       EXPECT_TRUE(e.status == 0 || e.status == 128 + sig) << e.status << "\n" << e.out;
     }
     std::string vam = ReadFile(m.Path("model.vam"));

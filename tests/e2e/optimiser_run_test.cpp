@@ -192,10 +192,10 @@ TEST_F(OptimiserRun, TheObjectiveIsASeriesOrAVectorElement) {
   }
 }
 
-// A signal that comes before the search ends it at its first trial year,
-// instead of after every trial run: nothing is reported or written, and the
-// stores stay as they were. Here the signal comes in a start-up pause (a fix
-// bank that cannot be used) on a standard input that never delivers.
+// A signal that comes before the search, in a start-up pause (a fix bank that
+// cannot be used) on a standard input that never delivers, ends the program
+// there: nothing is searched, reported or written, the stores stay byte for
+// byte as they were and the run's working copies are gone.
 TEST_F(OptimiserRun, ASignalEndsTheSearchWithTheStoresAsTheyWere) {
   const std::string dir = OptimisationFolder("invtot", "0.1 0 0");
   WriteFile(dir, "fixes.fin", "not a fix bank");
@@ -211,15 +211,16 @@ TEST_F(OptimiserRun, ASignalEndsTheSearchWithTheStoresAsTheyWere) {
   const std::string out = ReadFileText(dir + "/out.txt");
   ASSERT_TRUE(ended) << out;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << out;
-  EXPECT_NE(out.find("The optimisation was interrupted (signal 15); its trial runs write nothing"),
+  EXPECT_NE(out.find("kivo: stopped by a signal before the run began; no file was changed."),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Resulting coeficients"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir + "/Changes.chg"));
   EXPECT_TRUE(ReadFileText(dir + "/hist.bnk") == bank);
-  // Start-up writes the run's title into the header (its first 102 bytes).
-  const std::string now = ReadFileText(dir + "/hist.vam");
-  EXPECT_TRUE(now.size() == vam.size() && now.compare(102, std::string::npos, vam, 102) == 0);
+  EXPECT_TRUE(ReadFileText(dir + "/hist.vam") == vam);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_EQ(e.path().string().find(".work-"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

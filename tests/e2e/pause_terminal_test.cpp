@@ -89,8 +89,8 @@ TEST(PauseTerminal, EveryPauseAndEveryWayOut) {
        finished,
        false},
       // A signal ends a key wait as the end of input would: at the end of the
-      // run the program ends with the signal's status, at start-up the run
-      // goes on to its first year and stops there, writing no year.
+      // run the program ends with the signal's status; at start-up, before
+      // the run has begun, it ends at once, writing nothing.
       {"SIGTERM in the end-of-run key wait",
        nullptr,
        {{kPause, "", SIGTERM}},
@@ -102,8 +102,8 @@ TEST(PauseTerminal, EveryPauseAndEveryWayOut) {
        BadFixBank,
        {{kPause, "", SIGINT}},
        128 + SIGINT,
-       "The run was interrupted (signal 2) before year 1999;",
-       finished,
+       "",
+       "The run was interrupted",
        true},
   };
   for (const Case& c : cases) {

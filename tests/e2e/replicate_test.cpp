@@ -591,11 +591,15 @@ TEST_F(Replications, AFolderThatRanIsReplicatedFromWhatItsRunRead) {
               ReadFileText(dir_ + "/from-inputs" + rep + "/hist.vam"));
   }
   EXPECT_EQ(ReadFileText(ran + "/hist.vam"), results) << "the folder is only read";
-  // A run without backups leaves nothing to start from but its results: said.
+  // A run without backups, its originals gone too, leaves nothing to start
+  // from but its results: said.
   const std::string unsaved = dir_ + "/unsaved";
   fs::copy(RunDir(), unsaved);
   run.args = {"kivo.cfg", "--no-backup"};
   ASSERT_EQ(RunKivo(unsaved, run).status, 0);
+  for (const char* orig : {"/hist.vam.orig", "/hist.bnk.orig", "/hist.ind.orig"}) {
+    fs::remove(unsaved + orig);
+  }
   const std::string unsavedRecord = ReadFileText(unsaved + "/kivo-run.json");
   r = RunDataTool(dir_, {"replicate", unsaved, "--runs", "1", "--out", dir_ + "/from-unsaved"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,8 +1,7 @@
 // Failed writes during a run: the N-th write, seek or flush of the stores and
 // every later one fail, as on a disk that fills up, for every N of a small
-// run. Each run must end with status 1 and a message naming the file, leave
-// files that read back whole, and never report a run as done with a year or
-// a series not stored.
+// run. Each run must end with status 1 and a message naming the file, and
+// leave the stores as they were before it, its record saying so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bank_image.h"
 #include "driver/entry.h"
 #include "e2e/model_fixture.h"
 #include "store/file_io.h"
@@ -22,7 +20,6 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sanitizer_log.h"
-#include "vam_image.h"
 
 namespace {
 
@@ -32,6 +29,7 @@ using model_e2e::WriteText;
 
 struct Outcome {
   int status = -1;
+  int pid = 0;
   std::string out;  // standard output and standard error
 };
 
@@ -45,21 +43,17 @@ Outcome RunFailingFrom(const std::string& dir, int64_t n) {
         char program[] = "kivo";
         char config[] = "run.cfg";
         char* argv[] = {program, config, nullptr};
-        return KivoMain(2, argv);  // static destruction writes the VAM header
+        return KivoMain(2, argv);
       },
       &n);
   Outcome o;
+  o.pid = pid;
   int status = 0;
   waitpid(pid, &status, 0);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   o.out = ReadFile(dir + "/out.txt");
   CheckChildForSanitizerReport("kivo", status, o.out);
   return o;
-}
-
-std::vector<uint8_t> Bytes(const std::string& path) {
-  std::string s = ReadFile(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
 }
 
 TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
@@ -88,6 +82,7 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
   for (int64_t n = 1; n < 2000; ++n) {
     SCOPED_TRACE(n);
     restore();
+    std::remove(m.Path("kivo-run.json").c_str());
     Outcome o = RunFailingFrom(m.dir, n);
     if (o.status == 0) {
       // The failure came after the last store call: the run is the clean one.
@@ -97,25 +92,40 @@ TEST(WriteFailure, EveryFailedWriteOfARunEndsItWithTheFileNamed) {
     }
     ++failures;
     ASSERT_EQ(o.status, 1) << o.out;
-    // The header is written last, at the program's end, after the end message.
-    bool header = o.out.ends_with(
-        "Cannot write the header of model.vam (a full disk or an I/O error); make room and run "
-        "again.\n");
-    bool named = header || o.out.find("could not be written to model.vam") != std::string::npos ||
+    bool named = o.out.find("Cannot make the working copy ") != std::string::npos ||
+                 o.out.find("Cannot write the run record kivo-run.json") != std::string::npos ||
+                 o.out.find("Cannot write the header of model.vam") != std::string::npos ||
+                 o.out.find("Cannot write the index of macro.bnk") != std::string::npos ||
+                 o.out.find("could not be written to model.vam") != std::string::npos ||
                  o.out.find("could not all be written to macro.bnk") != std::string::npos ||
-                 o.out.find("Cannot write groups.bin") != std::string::npos;
+                 o.out.find("Cannot write groups.bin") != std::string::npos ||
+                 o.out.find("Cannot write the header of macro.bnk") != std::string::npos;
     EXPECT_TRUE(named) << o.out;
-    if (!header) {
-      EXPECT_EQ(o.out.find("The run has finished."), std::string::npos) << o.out;
+    // A failed write of a store puts nothing in place: every store is as it
+    // was, never some years or series new and some old; only a record that
+    // cannot be finished after the stores are in place leaves them solved.
+    // No working copy is left.
+    bool asBefore = true;
+    for (size_t i = 0; i < pristine.size(); ++i) {
+      asBefore = asBefore && ReadFile(m.Path(files[i])) == pristine[i];
+      EXPECT_EQ(ReadFile(m.Path(files[i] + ".work-" + std::to_string(o.pid))), "") << files[i];
     }
-    // What is on disk still reads back whole.
-    std::string err;
-    VamImage vam;
-    EXPECT_TRUE(DecodeVamFile(Bytes(m.Path("model.vam")), "model.vam", &vam, &err)) << err;
-    VeskBankImage bank;
-    EXPECT_TRUE(DecodeVeskBank(Bytes(m.Path("macro.bnk")), Bytes(m.Path("macro.ind")), "macro",
-                               &bank, &err))
-        << err;
+    const bool solved =
+        ReadFile(m.Path("model.vam")) == solvedVam && ReadFile(m.Path("macro.bnk")) == solvedBank;
+    EXPECT_TRUE(asBefore || solved) << o.out;
+    if (!asBefore) {
+      EXPECT_NE(o.out.find("Cannot write the run record kivo-run.json"), std::string::npos)
+          << o.out;
+    }
+    // A run that got past start-up says in its record how it ended, or says
+    // that the record could not be written.
+    const std::string record = ReadFile(m.Path("kivo-run.json"));
+    if (!record.empty() && record.find("\"state\": \"finished\"") == std::string::npos) {
+      EXPECT_NE(o.out.find("Cannot write the run record kivo-run.json"), std::string::npos)
+          << o.out;
+    } else if (!record.empty()) {
+      EXPECT_NE(record.find("\"exitStatus\": 1,"), std::string::npos) << record;
+    }
     // A "groups.bin" left behind is whole.
     std::string groups = ReadFile(m.Path("groups.bin"));
     EXPECT_TRUE(groups.empty() || groups == ReadFile(m.dir + "/clean-groups.bin")) << groups.size();
@@ -173,31 +183,18 @@ TEST(WriteFailure, ARealFullDiskEndsTheRunAndTheDataToolWithTheFileNamed) {
     EXPECT_FALSE(res.timed_out);
     return res;
   };
-  // Start-up writes the run's title into the VAM header (its first 102 bytes)
-  // before anything else; the rest stays as it was.
   auto storesAsTheyWere = [&] {
-    std::string now = ReadFile(m.Path("model.vam"));
-    EXPECT_TRUE(now.size() == vam.size() && now.compare(102, std::string::npos, vam, 102) == 0);
+    EXPECT_TRUE(ReadFile(m.Path("model.vam")) == vam);
     EXPECT_TRUE(ReadFile(m.Path("macro.bnk")) == bank);
   };
-  // The copy of the VAM file cannot be made: the run stops before anything.
+  // The working copy of the VAM file cannot be made: the run stops before it
+  // writes anything, and leaves no copy behind.
   KivoResult r = run({"run.cfg"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("Cannot keep the previous model.vam as model.vam.bak: No space left on "
-                       "device."),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("Cannot make the working copy model.vam.work-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
   storesAsTheyWere();
   EXPECT_TRUE(ReadFile(m.Path("model.vam.bak")).empty());
-
-  // Without the copy, "groups.bin" cannot be created: the run stops before any
-  // year, the stores as they were and no partial file left.
-  r = run({"run.cfg", "--no-backup"});
-  std::string both = r.out + r.err;
-  EXPECT_EQ(r.status, 1) << both;
-  EXPECT_NE(both.find("Cannot write groups.bin"), std::string::npos) << both;
-  EXPECT_EQ(both.find("The run has finished."), std::string::npos) << both;
-  storesAsTheyWere();
   EXPECT_TRUE(ReadFile(m.Path("groups.bin")).empty());
 
   // kivo-data names the target and the reason, and leaves no target behind.
