@@ -31,6 +31,7 @@
 #include "sector_titles.h"
 #include "shock_command.h"
 #include "store/bytes.h"
+#include "target_command.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -747,6 +748,7 @@ const std::vector<Command>& Commands() {
       ShockCommand(),
       MultipliersCommand(),
       IoAnalysisCommand(),
+      TargetCommand(),
   };
   return commands;
 }

@@ -26,11 +26,14 @@ list(APPEND KIVO_WRITER_SOURCES
   run_folder.cpp
   run_outputs.cpp
   run_results.cpp
+  scratch_run.cpp
   sector_titles.cpp
   shock_command.cpp
   shock_runs.cpp
   summarize.cpp
   svg_chart.cpp
+  target_command.cpp
+  target_search.cpp
   text_table.cpp
   vam_image.cpp
   vam_writer.cpp
