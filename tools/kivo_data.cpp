@@ -16,6 +16,7 @@
 #include "compare_command.h"
 #include "csv.h"
 #include "file_util.h"
+#include "fit_command.h"
 #include "fix_bank_writer.h"
 #include "fixbank_command.h"
 #include "group_list.h"
@@ -749,6 +750,7 @@ const std::vector<Command>& Commands() {
       MultipliersCommand(),
       IoAnalysisCommand(),
       TargetCommand(),
+      FitCommand(),
   };
   return commands;
 }
