@@ -2,7 +2,14 @@
 // run with a known instrument path is recovered, a target the instrument
 // cannot move is reported, and the fit's statistics match those computed here
 // from exports of the data and of a simulation run made by hand.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <cmath>
 #include <filesystem>
@@ -152,6 +159,43 @@ TEST_F(TargetAndFit, TargetTheInstrumentCannotMoveEndsWithStatus1) {
   EXPECT_EQ(rows[1][6], "no");
   EXPECT_EQ(rows[2][6], "no");
   EXPECT_TRUE(fs::exists(dir_ + "/found/run/shockmacro.bnk"));
+}
+
+TEST_F(TargetAndFit, SigintStopsTheSearchAndLeavesNothing) {
+  // A kivo that would run for a minute, so that the search is in a run.
+  const std::string slow = dir_ + "/slow-kivo", tmp = dir_ + "/tmp", out = dir_ + "/found";
+  WriteFile(dir_, "slow-kivo", "#!/bin/sh\nexec sleep 60\n");
+  chmod(slow.c_str(), 0755);
+  fs::create_directory(tmp);
+  const auto before = Contents(run_);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    execl(KIVO_DATA_BIN, KIVO_DATA_BIN, "target", run_.c_str(), "--instrument", "invtot c",
+          "--target", "gdp", "--path", "growth:3:2025", "--out", out.c_str(), "--kivo",
+          slow.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto running = [&] {
+    for (const auto& e : fs::directory_iterator(tmp))
+      if (fs::exists(e.path() / "shock-001" / "kivo.log")) return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !running(); ++i) usleep(10000);
+  usleep(100000);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_empty(tmp));
+  EXPECT_EQ(Contents(run_), before);
 }
 
 TEST_F(TargetAndFit, FitStatisticsMatchThoseOfTheTwoRunsExported) {
