@@ -74,10 +74,19 @@ class Search {
     std::vector<std::vector<ShockInput>> runs;
     std::string notes;
     if (int status = PrepareShockInputs(r, &runs, &notes, err); status != 0) {
-      *err = "the instrument '" + request_.instrument + "': " + *err;
+      *err = "the instrument '" + request_.instrument + "': " + *err +
+             "; --instrument is one fix without its years and values, such as 'invtot c' or "
+             "'pce 3 c'";
       return status;
     }
-    if (!notesShown_) std::fputs(notes.c_str(), stderr);
+    // The notes of the shock runs, said of the search's runs.
+    for (size_t at = 0; !notesShown_ && at < notes.size();) {
+      size_t end = notes.find('\n', at);
+      std::string line = notes.substr(at, end == std::string::npos ? end : end - at + 1);
+      if (line.rfind("shock: ", 0) == 0) line = "target: " + line.substr(7);
+      std::fputs(line.c_str(), stderr);
+      at = end == std::string::npos ? notes.size() : end + 1;
+    }
     notesShown_ = true;
     std::vector<ShockInput> inputs = runs[1];
     if (last != 0) inputs = WithConfigLines(inputs, r.configName, {{3, std::to_string(last)}});
@@ -274,7 +283,9 @@ int SearchTarget(const TargetRequest& request, TargetResult* result, std::string
     double x1 = static_cast<float>(x0 != 0 ? x0 + std::fabs(x0) * 0.01 : 1.0);
     double f1 = f0;
     bool met = std::fabs(f0) <= request.tolerance * scale;
-    while (!met && t.iterations < request.maxIterations) {
+    if (std::isnan(f0))
+      t.why = "the run holds no value of " + request.target + " in " + std::to_string(year);
+    while (!met && t.why.empty() && t.iterations < request.maxIterations) {
       values.back() = x1;
       double reached;
       status = search.Trial(values, year, year, &reached, err);

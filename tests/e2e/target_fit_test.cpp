@@ -206,8 +206,15 @@ TEST_F(TargetAndFit, FitStatisticsMatchThoseOfTheTwoRunsExported) {
     SetConfigLine(copy, "Forecast year;", "2012");
   });
   DataToolResult r = RunDataTool(dir_, {"fit", run_, "--from", "2012", "--to", "2019", "--series",
-                                        "gdp,out3", "--csv", "fit.csv"});
+                                        "gdp,out3", "--csv", "fit.csv", "--html", "fit.html"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The page charts simulation and data of each series.
+  const std::string page = ReadFileText(dir_ + "/fit.html");
+  size_t lines = 0;
+  for (size_t at = page.find("<path class=\"series\""); at != std::string::npos;
+       at = page.find("<path class=\"series\"", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 4u);
   const std::string csv = ReadFileText(dir_ + "/fit.csv");
   auto rows = Csv(csv);
   ASSERT_GE(rows.size(), 3u);
