@@ -187,7 +187,7 @@ const Command& TargetCommand() {
       "           [--xlsx FILE] [--config FILE] [--kivo PATH]",
       "Find the path of an instrument that makes a target series follow a path.",
       "\nFIX is a fix of the text of 'macrofix compile' or 'fixbank compile' without\n"
-      "its years and values: 'invtot c' (investment added), 'gov 5 c'. SERIES is a\n"
+      "its years and values: 'invtot c' (investment added), 'pce 3 c'. SERIES is a\n"
       "macro series (gdp) or a vector element (out3). PATH gives the target by\n"
       "year: 2025:1500,2026:1530, a CSV file of year,value lines, or growth:R[:FIRST\n"
       "[-LAST]], R percent a year from the value of the year before FIRST (FIRST the\n"
@@ -198,12 +198,11 @@ const Command& TargetCommand() {
       "search runs up to the year searched in scratch folders that are removed;\n"
       "RUNDIR is only read. DIR/run receives RUNDIR's inputs (as 'shock' copies\n"
       "them) with the instrument's path joined to its fixes, unrun: a plain kivo run\n"
-      "there gives what the final run of the search gave. The table (year, target, instrument, "
-      "reached,\n"
-      "runs) goes to standard output; --csv, --html and --xlsx write it too. A year\n"
-      "whose target is not met is reported with the closest value and what it\n"
-      "reaches, and the command ends with status 1. SIGINT stops the search and\n"
-      "leaves nothing in DIR.\n",
+      "there gives what the final run of the search gave. The table (year, target,\n"
+      "instrument, reached, runs) goes to standard output; --csv, --html and --xlsx\n"
+      "write it too. A year whose target is not met is reported with the closest\n"
+      "value and what it reaches, and the command ends with status 1. SIGINT stops\n"
+      "the search and leaves nothing in DIR.\n",
       {{"instrument", true},
        {"target", true},
        {"path", true},

@@ -28,7 +28,7 @@ int ReadTargetPath(const std::string& text, int first, int last, TargetPath* pat
 
 struct TargetRequest {
   ShockRequest run;        // runDir, configName and kivo
-  std::string instrument;  // a fix without its years and values: "invtot c", "gov 5 c"
+  std::string instrument;  // a fix without its years and values: "invtot c", "pce 3 c"
   std::string target;      // a macro series or a vector element: "gdp", "out3"
   TargetPath path;
   double tolerance = 1e-4;  // relative to the target value (absolute when it is 0)
