@@ -260,6 +260,13 @@ TEST_F(TargetAndFit, FitStatisticsMatchThoseOfTheTwoRunsExported) {
                          "--csv", "again.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileText(dir_ + "/again.csv"), csv);
+  // A NAME.orig, the copy from before the first run, comes before anything else.
+  for (const std::string name : {"hist.vam", "hist.bnk", "hist.ind"})
+    fs::rename(run_ + "/" + name + ".bak", run_ + "/" + name + ".orig");
+  r = RunDataTool(dir_, {"fit", run_, "--from", "2012", "--to", "2019", "--series", "gdp,out3",
+                         "--csv", "orig.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileText(dir_ + "/orig.csv"), csv);
 }
 
 }  // namespace
