@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,9 +96,9 @@ int Fit(const Invocation& inv) {
   RunOutputs data;
   if (!ReadDataFolder(dataDir, request.configName, &data, &err)) return Failure(err);
   if (result.dataFiles.empty()) result.dataFiles = {data.vamPath.substr(dataDir.size() + 1)};
-  int from = data.firstYear, to = data.lastDataYear;
+  int from = data.firstYear, to = data.lastYear;
   if (YearRange(inv, data.firstYear, data.lastYear, &from, &to) != kOk) return kUsage;
-  if (!inv.has("to") && to < from) to = from;
+  if (!inv.has("to")) to = std::max(from, std::min(data.lastDataYear, data.lastYear));
   if (to <= from)
     return UsageError(c,
                       "the fit needs two years or more; give --from and --to (the data run "

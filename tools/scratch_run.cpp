@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "file_util.h"
 
 namespace {
 
@@ -118,7 +121,19 @@ int RunOnce(const ShockRequest& request, const std::vector<ShockInput>& inputs,
   one.only = 1;
   *folder = parent + "/" + ShockFolderName(1);
   RemoveFolder(*folder);
-  return RunShockSet(one, {inputs, inputs});
+  const int status = RunShockSet(one, {inputs, inputs});
+  // The folder goes with the scratch folder: the end of kivo's output is shown.
+  std::string log, ignored;
+  if (status == 1 && ReadWholeFile(*folder + "/kivo.log", &log, &ignored)) {
+    size_t from = log.size();
+    for (int lines = 0; from > 0 && lines <= 20; --from)
+      if (log[from - 1] == '\n') ++lines;
+    std::fprintf(
+        stderr,
+        "kivo-data: the run was in a scratch folder, now removed; kivo's output ended with:\n%s\n",
+        log.substr(from).c_str());
+  }
+  return status;
 }
 
 NotedStop::NotedStop() {

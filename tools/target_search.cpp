@@ -255,22 +255,19 @@ int SearchTarget(const TargetRequest& request, TargetResult* result, std::string
     x0 = static_cast<float>(x0);
     std::vector<double> values = found;
     values.push_back(x0);
+    if (path.growth && i == 0 && year - 1 < base.firstYear) {
+      *err = "--path growth: the year before " + std::to_string(year) + " is not in the run";
+      return 2;
+    }
     double f0v;
-    int status = search.Trial(values, year, year, &f0v, err);
+    RunOutputs first;
+    int status = search.Trial(values, year, year, &f0v, err, nullptr, &first);
     if (status != 0) return status;
     t.iterations = 1;
     if (path.growth) {
       if (i == 0) {
-        // The year before the first, as a run without the instrument that year holds it.
-        double before;
-        std::vector<double> none = {multiplies ? 1.0 : 0.0};
-        if (year - 1 < base.firstYear) {
-          *err = "--path growth: the year before " + std::to_string(year) + " is not in the run";
-          return 2;
-        }
-        status = search.Trial(none, year, year - 1, &before, err);
-        if (status != 0) return status;
-        targets[0] = before * (1 + path.rate / 100);
+        // The year before the first, which the instrument does not reach.
+        targets[0] = TargetValue(first, request.target, year - 1) * (1 + path.rate / 100);
       } else {
         targets[i] = targets[i - 1] * (1 + path.rate / 100);
       }
