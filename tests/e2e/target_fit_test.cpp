@@ -21,6 +21,7 @@
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
+#include "support/workbook_dump.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(TargetAndFit, TargetRecoversAKnownInstrumentPathAndLeavesARunThatReproduc
   const auto before = Contents(run_);
   DataToolResult r =
       RunDataTool(dir_, {"target", run_, "--instrument", "invtot c", "--target", "gdp", "--path",
-                         path, "--out", "found", "--csv", "found.csv"});
+                         path, "--out", "found", "--csv", "found.csv", "--xlsx", "found.xlsx"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Contents(run_), before);
   auto rows = Csv(ReadFileText(dir_ + "/found.csv"));
@@ -132,6 +133,18 @@ TEST_F(TargetAndFit, TargetRecoversAKnownInstrumentPathAndLeavesARunThatReproduc
     // Within the tolerance of 1e-4 of GDP, and a GDP multiplier near 1.4.
     EXPECT_NEAR(std::stod(rows[i][3]), gdp.at(year), 1e-4 * gdp.at(year));
     EXPECT_NEAR(std::stod(rows[i][2]), 10, 1e-4 * gdp.at(year));
+  }
+  // The workbook holds the same table with a chart of target and reached.
+  if (HaveWorkbookReader()) {
+    DumpedWorkbook book;
+    std::string err;
+    ASSERT_TRUE(ReadWorkbook(dir_ + "/found.xlsx", &book, &err)) << err;
+    const DumpedSheet* sheet = book.Sheet("Target");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->charts.size(), 1u);
+    const std::vector<std::string>& last = sheet->rows.back();
+    EXPECT_EQ(CellNumber(last[0]), 2028);
+    EXPECT_NEAR(CellNumber(last[2]), std::stod(rows[4][2]), 1e-6);
   }
   // A plain run of the folder it leaves gives the path reached.
   const std::string left = dir_ + "/found/run";
