@@ -18,6 +18,7 @@
 #include "compare_command.h"
 #include "csv.h"
 #include "file_util.h"
+#include "fit_command.h"
 #include "fix_bank_writer.h"
 #include "fixbank_command.h"
 #include "group_list.h"
@@ -34,6 +35,7 @@
 #include "sector_titles.h"
 #include "shock_command.h"
 #include "store/bytes.h"
+#include "target_command.h"
 #include "text_table.h"
 #include "vam_image.h"
 #include "vam_writer.h"
@@ -774,6 +776,8 @@ const std::vector<Command>& Commands() {
       MultipliersCommand(),
       IoAnalysisCommand(),
       RestoreCommand(),
+      TargetCommand(),
+      FitCommand(),
   };
   return commands;
 }

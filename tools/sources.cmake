@@ -5,6 +5,7 @@ list(APPEND KIVO_WRITER_SOURCES
   compare_command.cpp
   csv.cpp
   file_util.cpp
+  fit_command.cpp
   fix_bank_writer.cpp
   fix_text.cpp
   fixbank_command.cpp
@@ -16,6 +17,7 @@ list(APPEND KIVO_WRITER_SOURCES
   layout.cpp
   mac_fix_bank_writer.cpp
   macrofix_command.cpp
+  model_fit.cpp
   model_generator.cpp
   multipliers.cpp
   multipliers_command.cpp
@@ -28,11 +30,14 @@ list(APPEND KIVO_WRITER_SOURCES
   run_outputs.cpp
   run_fixes.cpp
   run_results.cpp
+  scratch_run.cpp
   sector_titles.cpp
   shock_command.cpp
   shock_runs.cpp
   summarize.cpp
   svg_chart.cpp
+  target_command.cpp
+  target_search.cpp
   text_table.cpp
   vam_image.cpp
   vam_writer.cpp
