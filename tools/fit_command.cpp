@@ -71,7 +71,8 @@ int Fit(const Invocation& inv) {
     return Failure(err);
   std::string when;
   std::vector<std::string> unrecoverable;
-  const std::vector<std::string> solved = SolvedStores(request.runDir, &when, &unrecoverable);
+  std::vector<SolvedStore> solved;
+  if (!SolvedStores(request.runDir, &solved, &when, &unrecoverable, &err)) return Failure(err);
   FitResult result;
   result.dir = request.runDir;
   std::vector<ShockInput> inputs;

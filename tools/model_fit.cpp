@@ -191,11 +191,10 @@ std::vector<std::vector<std::string>> StatRows(const FitResult& r) {
 }  // namespace
 
 std::string DataStoreFile(const std::string& dir, const std::string& name,
-                          const std::vector<std::string>& solved) {
+                          const std::vector<SolvedStore>& solved) {
   if (FileExists(dir + "/" + name + ".orig")) return name + ".orig";
-  if (std::find(solved.begin(), solved.end(), name) != solved.end() &&
-      FileExists(dir + "/" + name + ".bak"))
-    return name + ".bak";
+  for (const SolvedStore& s : solved)
+    if (s.name == name && FileExists(dir + "/" + s.source)) return s.source;
   return name;
 }
 

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "run_folder.h"
 #include "run_outputs.h"
 #include "xlsx_workbook.h"
 
 // The file of `dir` that holds its store `name` as it was before the folder's
-// first run: NAME.orig when there is one, else NAME.bak when the run record
-// shows that NAME holds a run's results (`solved`, from SolvedStores), else
-// NAME itself.
+// first run: NAME.orig when there is one, else the copy of it as the folder's
+// last run found it when the run record shows that NAME holds that run's
+// results (`solved`, from SolvedStores), else NAME itself.
 std::string DataStoreFile(const std::string& dir, const std::string& name,
-                          const std::vector<std::string>& solved);
+                          const std::vector<SolvedStore>& solved);
 
 struct FitLine {
   std::string key;    // "gdp", "out:3"
