@@ -15,11 +15,9 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no limit
-#else
-constexpr bool kSanitized = false;
-#endif
+// The sanitizer build leaves this test out (an address-space limit stops the
+// sanitizer's own shadow memory); the plain build runs it.
+#if !defined(__SANITIZE_ADDRESS__)
 
 // Runs kivo-data with `args` in `dir` with its address space limited to
 // `limitBytes`; the exit status, or -1 when it did not exit (an abort).
@@ -48,7 +46,6 @@ int RunLimited(const std::string& dir, const std::vector<std::string>& args, rli
 }
 
 TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
-  if (kSanitized) GTEST_SKIP() << "an address-space limit stops the sanitizer itself";
   std::string dir = MakeTempDir();
   // A VAM file of 1000 years of a 32000 x 8 matrix, 1 GB of values, made
   // sparse: its directory and one year written, the rest a hole; the
@@ -93,5 +90,7 @@ TEST(DataToolMemory, AnAllocationThatFailsEndsWithAMessageAndStatus1) {
   EXPECT_NE(access((dir + "/x.csv").c_str(), F_OK), 0);
   RemoveTree(dir);
 }
+
+#endif  // !defined(__SANITIZE_ADDRESS__)
 
 }  // namespace
