@@ -32,9 +32,10 @@ std::string Plural(int n, const char* word) {
 
 }  // namespace
 
-CheckReport CheckAllInputs(const std::string& configName) {
+CheckReport CheckAllInputs(const std::string& configName, bool forRun) {
   CheckInputs inputs;
   inputs.config.file = configName;
+  inputs.forRun = forRun;
   CheckReport report;
   for (InputChecker checker : kCheckers) {
     checker(inputs, report);
@@ -75,7 +76,7 @@ int GateRun(const std::string& configName, bool lenient) {
       dup2(null, STDERR_FILENO);
     }
     ScopedConsole noKeys;
-    report = CheckAllInputs(configName);
+    report = CheckAllInputs(configName, true);
     std::fflush(stdout);
     std::fflush(stderr);
     if (savedOut >= 0) dup2(savedOut, STDOUT_FILENO);

@@ -32,6 +32,7 @@ struct LastDataLine {
 // What the checkers learn and share, in the order they run.
 struct CheckInputs {
   CheckedConfig config;
+  bool forRun = false;  // the plain run's gate: the run itself says what a rerun starts from
   bool vamOpened = false;
   std::unique_ptr<VamFile, CheckedVamDelete> vam;  // open while the checkers run
   int vamFirstYear = 0;
@@ -45,8 +46,10 @@ struct CheckInputs {
 using InputChecker = void (*)(CheckInputs& inputs, CheckReport& report);
 
 // Runs every checker on the configuration `configName` and the inputs it
-// names, in the working directory.
-CheckReport CheckAllInputs(const std::string& configName);
+// names, in the working directory. `forRun` leaves out what the run says
+// itself without reading a file more (whether the VAM file holds an earlier
+// run's results, which takes a hash of it).
+CheckReport CheckAllInputs(const std::string& configName, bool forRun = false);
 
 // Checks, prints the findings and a closing count on standard output and
 // returns 0 when no error was found (warnings alone keep 0), else 1.

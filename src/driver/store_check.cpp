@@ -104,9 +104,10 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
   std::string sha;
   uint64_t size = 0;
   // The VAM file is hashed only when a run record could name it.
-  std::string when = FileReadable(RunRecordPath(config.file)) && Sha256File(name, &sha, &size)
-                         ? PreviousRunOf(config.file, sha)
-                         : "";
+  std::string when =
+      !inputs.forRun && FileReadable(RunRecordPath(config.file)) && Sha256File(name, &sha, &size)
+          ? PreviousRunOf(config.file, sha)
+          : "";
   if (!when.empty()) {
     report.Warning(name, 0, 0,
                    "holds the results of the run of " + when + " (" + RunRecordPath(config.file) +
