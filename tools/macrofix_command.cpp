@@ -183,12 +183,14 @@ const Command& MacroFixCompileCommand() {
       "\nFIXES.txt has one fix a line ('#' starts a comment):\n"
       "  SERIES TYPE YEARS VALUE... [\"EXPRESSION\"]\n"
       "  invtot  m  2020-2022  1.02 1.02 1.03\n"
-      "  gdp     k\n"
-      "  pcetot  r  rho 0.5 rs 2019\n"
+      "  invtot  k\n"
+      "  invtot  r  rho 0.5 rs 2019\n"
       "  invtot  e  2020-2021  1 1  \"invtot * fixval\"\n"
       "One value per year ('-' is the missing value); types e, f and h take an\n"
       "expression in double quotes. The bank's years run from --base-year for N\n"
-      "periods; values outside the fix's years are missing.\n",
+      "periods; values outside the fix's years are missing. Only invtot, which the\n"
+      "investment equation sets, passes through the macro fixes: a fix on another\n"
+      "series never acts, and is compiled with a warning.\n",
       {{"base-year", true}, {"periods", true}, {"title", true}, {"output", true}},
       1,
       1,
