@@ -14,9 +14,9 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/run_settings.h"
+#include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
-#include "vam_writer.h"
 
 namespace {
 
