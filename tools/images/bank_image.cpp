@@ -28,10 +28,6 @@ bool ValidSeriesName(std::string_view name) {
 
 }  // namespace
 
-bool IsMissingValue(float v) {
-  return v == kMissingValue;
-}
-
 std::string BankBaseName(std::string_view name) {
   std::string s(name);
   for (const char* ext : {".bnk", ".ind"}) {

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/missing_value.h"
 #include "formats/csv.h"
 #include "images/vesk_writer.h"
 
-// The value that marks an observation as missing (the 32-bit value nearest to
-// -1.0e-6); CSV shows exactly this value as an empty field.
-constexpr float kMissingValue = -0.000001f;
-bool IsMissingValue(float v);
+// An observation is missing by the program's own rule (base/missing_value.h);
+// CSV shows a missing value as an empty field.
 
 // The bank's base name: "hist", "hist.bnk" and "hist.ind" all name hist.bnk with hist.ind.
 std::string BankBaseName(std::string_view name);

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include "base/missing_value.h"
 #include "store/bytes.h"
 #include "store/vesk_bank.h"
 
 namespace {
-
-constexpr float kMissing = -0.000001f;
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* err) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -32,7 +31,7 @@ std::vector<uint8_t> VeskBankBytes(const VeskBankImage& bank) {
   size_t periods = bank.periods > 0 ? static_cast<size_t>(bank.periods) : 0;
   for (const VeskSeriesImage& s : bank.series) {
     w.U8(s.frequency);
-    for (size_t i = 0; i < periods; ++i) w.F32(i < s.values.size() ? s.values[i] : kMissing);
+    for (size_t i = 0; i < periods; ++i) w.F32(i < s.values.size() ? s.values[i] : kMissingValue);
   }
   return std::move(w.bytes);
 }
