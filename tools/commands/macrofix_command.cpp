@@ -94,9 +94,9 @@ int MacroFixCompile(const Invocation& inv) {
     const int typeColumn = static_cast<int>(f.series.size()) + 2;
     if (const std::string capital = CapitalFixTypeWarning(f.type, true); !capital.empty()) {
       warn(f, typeColumn, capital);
-    } else if (std::string_view(kMacroFixTypes).find(f.type) == std::string_view::npos) {
+    } else if (!IsMacroFixType(f.type)) {
       warn(f, typeColumn,
-           std::string("type ") + f.type + " is not a macro fix type (" + kMacroFixTypes +
+           std::string("type ") + f.type + " is not a macro fix type (" + MacroFixTypeLetters() +
                "); the run passes over this fix");
     } else if (const std::string idle = IdleMacroFixWarning(f.series); !idle.empty()) {
       warn(f, 1, idle);

@@ -6,6 +6,7 @@
 #include "formats/file_util.h"
 #include "formats/words.h"
 #include "images/bank_image.h"
+#include "store/fix_types.h"
 
 namespace {
 
@@ -96,17 +97,13 @@ std::string Years(int16_t from, int16_t to) {
   return from == to ? std::to_string(from) : std::to_string(from) + "-" + std::to_string(to);
 }
 
-bool TakesText(char type) {
-  return type == 'e' || type == 'f' || type == 'h';
-}
-
 // The checks on an expression text shared by both kinds of fix: present for
 // the types that take one, absent for the others, within the length a run
 // can use. Returns an empty message when the text is fine.
 std::string TextProblem(char type, const Word* text) {
-  if (TakesText(type) && text == nullptr)
+  if (FixTypeTakesExpression(type) && text == nullptr)
     return std::string("type ") + type + " needs an expression in double quotes";
-  if (!TakesText(type) && text != nullptr)
+  if (!FixTypeTakesExpression(type) && text != nullptr)
     return std::string("type ") + type + " takes no expression (only e, f and h do)";
   if (text != nullptr && text->text.empty()) return "the expression is empty";
   if (text != nullptr && text->text.size() > static_cast<size_t>(kMaxFixText))

@@ -22,6 +22,7 @@
 #include "replicate/replicate.h"
 #include "replicate/run_folder.h"
 #include "store/fix_bank.h"
+#include "store/fix_types.h"
 #include "store/mac_fix_bank.h"
 
 namespace {
@@ -29,9 +30,6 @@ namespace {
 // The names of the banks made for runs whose folder has no bank of that kind.
 constexpr const char* kNewVectorBank = "shockfix";
 constexpr const char* kNewMacroBank = "shockmacro";
-
-// The types the run applies to a macro series.
-constexpr char kMacroFixTypes[] = "cmgioskehfntwr";
 
 ShockInput* FindInput(std::vector<ShockInput>* inputs, const std::string& name) {
   for (ShockInput& input : *inputs)
@@ -329,9 +327,9 @@ int CheckMacroShock(const FolderFixes& f, const Shock& shock, const std::string&
            std::to_string(last);
     return 2;
   }
-  if (std::string(kMacroFixTypes).find(s.type) == std::string::npos) {
+  if (!IsMacroFixType(s.type)) {
     *err = where + "type " + std::string(1, s.type) + " is not a macro fix type (" +
-           kMacroFixTypes + ")";
+           MacroFixTypeLetters() + ")";
     return 2;
   }
   return 0;
