@@ -24,6 +24,7 @@
 #include "optim/coefficients.h"
 #include "optim/objective_target.h"
 #include "store/declared_vars.h"
+#include "store/year_cache.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
+#include "store/year_transfer.h"
 
 namespace {
 

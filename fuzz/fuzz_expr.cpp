@@ -20,6 +20,7 @@
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "store/declared_vars.h"
 #include "store/lastdata.h"
 #include "store/vam_file.h"
+#include "store/year_transfer.h"
 
 namespace {
 
