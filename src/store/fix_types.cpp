@@ -17,22 +17,22 @@ std::string Does(char type) {
 }  // namespace
 
 const std::vector<FixType>& FixTypes() {
-  // letter, vector, macro, expression, tests missing, does
+  // letter, vector, macro, expression, tests missing, group each, does
   static const std::vector<FixType> kTypes = {
-      {'c', true, true, false, 0, "adds"},
-      {'m', true, true, false, 0, "multiplies"},
-      {'g', true, true, false, 0, kGrowth},
-      {'i', true, true, false, 's', nullptr},
-      {'o', false, true, false, 0, nullptr},
-      {'s', true, true, false, 0, nullptr},
-      {'k', false, true, false, 0, nullptr},
-      {'e', true, true, true, 'a', "sets the value of its expression"},
-      {'h', true, true, true, 'a', "multiplies its expression"},
-      {'f', true, true, true, 0, "follows its expression"},
-      {'n', true, true, false, 'a', "indexes on its first year"},
-      {'t', true, true, false, 0, kGrowth},
-      {'w', true, true, false, 0, kGrowth},
-      {'r', false, true, false, 0, nullptr},
+      {'c', true, true, false, 0, 0, "adds"},
+      {'m', true, true, false, 0, 0, "multiplies"},
+      {'g', true, true, false, 0, 'g', kGrowth},
+      {'i', true, true, false, 's', 'i', nullptr},
+      {'o', false, true, false, 0, 0, nullptr},
+      {'s', true, true, false, 0, 'g', nullptr},
+      {'k', false, true, false, 0, 0, nullptr},
+      {'e', true, true, true, 'a', 0, "sets the value of its expression"},
+      {'h', true, true, true, 'a', 0, "multiplies its expression"},
+      {'f', true, true, true, 0, 0, "follows its expression"},
+      {'n', true, true, false, 'a', 0, "indexes on its first year"},
+      {'t', true, true, false, 0, 'g', kGrowth},
+      {'w', true, true, false, 0, 'g', kGrowth},
+      {'r', false, true, false, 0, 0, nullptr},
   };
   return kTypes;
 }
@@ -56,6 +56,11 @@ bool IsMacroFixType(char letter) {
 bool FixTypeTakesExpression(char letter) {
   const FixType* t = FindFixType(letter);
   return t != nullptr && t->expression;
+}
+
+char GroupEachRule(char letter) {
+  const FixType* t = FindFixType(letter);
+  return t != nullptr ? t->groupEach : 0;
 }
 
 bool VectorFixTestsMissing(char letter, bool group, bool eachOption) {

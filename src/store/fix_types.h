@@ -17,6 +17,12 @@ struct FixType {
   // 'a' always, 's' as a group fix with option s, 0 never (the value is then
   // used as a number).
   char testsMissing;
+  // What a group fix of this type does with option s, member by member
+  // besides m, n and f, which treat every member themselves: 'g' grows each
+  // member from its value of the year before, 'i' indexes each on its first
+  // year; 0 for the types whose option s changes nothing or leaves the group
+  // alone (a level).
+  char groupEach;
   const char* does;  // what it does, for messages; null for "is type X"
 };
 
@@ -27,6 +33,8 @@ const FixType* FindFixType(char letter);
 bool IsVectorFixType(char letter);
 bool IsMacroFixType(char letter);
 bool FixTypeTakesExpression(char letter);
+// The groupEach of a letter, 0 for one not in the table.
+char GroupEachRule(char letter);
 // Whether a vector fix of this type tests its value for the missing value.
 bool VectorFixTestsMissing(char letter, bool group, bool eachOption);
 // The macro fix type letters in table order, for messages ("cmgio...").
