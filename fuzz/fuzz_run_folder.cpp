@@ -43,7 +43,8 @@ void ReadTheFolder() {
     outputs.Sum("out");
   }
   std::vector<std::string> withoutBackup;
-  SolvedStores("run", &start, &withoutBackup);
+  std::vector<SolvedStore> solved;
+  SolvedStores("run", &solved, &start, &withoutBackup, &err);
   PreviousRunOf("run/kivo.cfg", std::string(64, '0'));
   ReplicationMarker marker;
   ReadReplicationMarker("run", &marker);
