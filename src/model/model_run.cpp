@@ -24,11 +24,11 @@
 #include "optim/objective_target.h"
 #include "optim/optimizer.h"
 #include "store/declared_vars.h"
-#include "store/year_cache.h"
-#include "store/year_transfer.h"
 #include "store/lastdata.h"
 #include "store/tseries.h"
 #include "store/vesk_bank.h"
+#include "store/year_cache.h"
+#include "store/year_transfer.h"
 
 float SeidelTolerance = 1.0f;
 YearLoopTimes TheYearLoopTimes;
