@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
-#include "vam_image.h"
+#include "formats/csv.h"
+#include "images/vam_image.h"
 
 namespace {
 

@@ -19,11 +19,12 @@
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/start_up.h"
+#include "generate/model_generator.h"
 #include "model/model_run.h"
-#include "model_generator.h"
 #include "optim/coefficients.h"
 #include "optim/objective_target.h"
 #include "store/declared_vars.h"
+#include "store/year_cache.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/vesk_writer.h"
 #include "store/vesk_bank.h"
-#include "vesk_writer.h"
 
 namespace {
 

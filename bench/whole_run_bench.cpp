@@ -45,6 +45,7 @@
 #include "run_folder.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include "arrays/matrix.h"
 #include "arrays/vector.h"
 #include "base/run_settings.h"
+#include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
-#include "vam_writer.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bank_image.h"
-#include "csv.h"
-#include "fix_text.h"
-#include "group_list.h"
-#include "layout.h"
-#include "vam_image.h"
+#include "formats/csv.h"
+#include "formats/fix_text.h"
+#include "formats/group_list.h"
+#include "formats/layout.h"
+#include "images/bank_image.h"
+#include "images/vam_image.h"
 
 namespace {
 

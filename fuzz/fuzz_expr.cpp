@@ -14,12 +14,13 @@
 #include "base/console.h"
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
+#include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/group_home.h"
 #include "store/tseries.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"
-#include "vam_writer.h"
+#include "store/year_transfer.h"
 
 namespace {
 

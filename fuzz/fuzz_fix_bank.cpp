@@ -1,7 +1,7 @@
 // Opens a vector fix bank made of the fuzz input against a small VAM file,
 // resolves its groups and reads every fix's text, start year and values.
 //
-// Input: the ".fin" file. Seeds are banks written by tools/fix_bank_writer.
+// Input: the ".fin" file. Seeds are banks written by tools/images/fix_bank_writer.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/console.h"
-#include "groups_writer.h"
+#include "images/groups_writer.h"
+#include "images/vam_writer.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
-#include "vam_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Loads a "groups.bin" made of the fuzz input and looks its groups up.
 //
-// Input: the file. Seeds are files written by tools/groups_writer.
+// Input: the file. Seeds are files written by tools/images/groups_writer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

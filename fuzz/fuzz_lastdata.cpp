@@ -13,10 +13,11 @@
 #include "arrays/vector.h"
 #include "base/console.h"
 #include "base/run_settings.h"
+#include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/lastdata.h"
 #include "store/vam_file.h"
-#include "vam_writer.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 //
 // Input: 2 bytes (little-endian) giving the length L of the index file, L
 // bytes of index file, the rest bank file. Seeds are banks written by
-// tools/mac_fix_bank_writer in this layout.
+// tools/images/mac_fix_bank_writer in this layout.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "driver/run_record.h"
-#include "file_util.h"
-#include "run_folder.h"
-#include "run_outputs.h"
-#include "summarize.h"
+#include "formats/file_util.h"
+#include "replicate/run_folder.h"
+#include "replicate/summarize.h"
+#include "report/run_outputs.h"
 #include "support/scratch_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 //
 // Input: 2 bytes (little-endian) giving the length L of the index file, L
 // bytes of index file, the rest bank file. Seeds are banks written by
-// tools/vesk_writer in this layout.
+// tools/images/vesk_writer in this layout.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // kivo-data: makes every input file of a Kivo run from text and reads every
 // output back as text.
 //
-// Exit statuses and the parsing of options: tools/command_line.h.
+// Exit statuses and the parsing of options: tools/commands/command_line.h.
 
 #include <sys/stat.h>
 
@@ -13,33 +13,33 @@
 #include <string_view>
 #include <vector>
 
-#include "bank_image.h"
-#include "command_line.h"
-#include "compare_command.h"
-#include "csv.h"
-#include "file_util.h"
-#include "fit_command.h"
-#include "fix_bank_writer.h"
-#include "fixbank_command.h"
-#include "group_list.h"
-#include "groups_writer.h"
-#include "io_analysis_command.h"
-#include "layout.h"
-#include "macrofix_command.h"
-#include "model_generator.h"
-#include "multipliers_command.h"
-#include "replication_commands.h"
-#include "report_command.h"
-#include "restore_command.h"
-#include "results_command.h"
-#include "sector_titles.h"
-#include "shock_command.h"
+#include "commands/command_line.h"
+#include "commands/compare_command.h"
+#include "commands/fit_command.h"
+#include "commands/fixbank_command.h"
+#include "commands/io_analysis_command.h"
+#include "commands/macrofix_command.h"
+#include "commands/multipliers_command.h"
+#include "commands/replication_commands.h"
+#include "commands/report_command.h"
+#include "commands/restore_command.h"
+#include "commands/results_command.h"
+#include "commands/shock_command.h"
+#include "commands/target_command.h"
+#include "formats/csv.h"
+#include "formats/file_util.h"
+#include "formats/group_list.h"
+#include "formats/layout.h"
+#include "formats/sector_titles.h"
+#include "generate/model_generator.h"
+#include "images/bank_image.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
+#include "images/vam_image.h"
+#include "images/vam_writer.h"
+#include "images/vesk_writer.h"
+#include "report/text_table.h"
 #include "store/bytes.h"
-#include "target_command.h"
-#include "text_table.h"
-#include "vam_image.h"
-#include "vam_writer.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -33,10 +33,6 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-bool TakesText(char type) {
-  return type == 'e' || type == 'f' || type == 'h';
-}
-
 // The names an expression may use: the VAM file's entries (an element is the
 // entry's name with its number), the macro bank's and the companion bank's
 // series, the groups and fixval.
@@ -265,8 +261,7 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
     }
     // Only the index and expression types test their value for the missing
     // value; the others would use -1e-6 as a number.
-    bool testsMissing = f.type == 'n' || f.type == 'e' || f.type == 'h' ||
-                        (f.type == 'i' && f.isGroup != 0 && FixBank::hasOption(f, 's'));
+    bool testsMissing = VectorFixTestsMissing(f.type, f.isGroup != 0, FixBank::hasOption(f, 's'));
     for (int y = std::max<int>(f.fromYear, inputs.vamFirstYear);
          !testsMissing && i < fixElements && y <= std::min<int>(f.toYear, inputs.vamLastYear);
          ++y) {
@@ -281,7 +276,7 @@ void CheckVectorFixes(CheckInputs& inputs, CheckReport& report, const KnownNames
       break;
     }
     const char* text = bank.fixText(i);
-    if (TakesText(f.type) && text == nullptr) {
+    if (FixTypeTakesExpression(f.type) && text == nullptr) {
       report.Error(
           fin, 0, 0,
           what + "type " + std::string(1, f.type) + " needs an expression and it has none");
@@ -322,10 +317,10 @@ void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames&
       report.Warning(name + ".ind", 0, 0, what + capital);
       continue;
     }
-    if (std::string(kMacroFixTypes).find(type) == std::string::npos) {
+    if (!IsMacroFixType(type)) {
       report.Warning(name + ".ind", 0, 0,
                      what + "type " + std::string(1, type) + " is not a macro fix type (" +
-                         kMacroFixTypes + "), so the run passes over it");
+                         MacroFixTypeLetters() + "), so the run passes over it");
       continue;
     }
     if (!series.count(s)) {
@@ -337,7 +332,7 @@ void CheckMacroFixes(CheckInputs& inputs, CheckReport& report, const KnownNames&
       continue;
     }
     const char* text = bank.fixText(k);
-    if (TakesText(type) && text == nullptr) {
+    if (FixTypeTakesExpression(type) && text == nullptr) {
       report.Error(name + ".ind", 0, 0,
                    what + "type " + std::string(1, type) + " needs an expression and it has none");
     } else if (text != nullptr) {

@@ -12,6 +12,7 @@ list(APPEND KIVO_SOURCES
   src/driver/run_record.cpp
   src/driver/run_stores.cpp
   src/driver/start_up.cpp
+  src/driver/start_up_reading.cpp
   src/driver/store_backup.cpp
   src/driver/store_check.cpp
 )

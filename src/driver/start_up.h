@@ -6,10 +6,13 @@
 // file or the VAM file could not be opened). Errors inside the files end the
 // program where they are found. The stores are opened as their working
 // copies (see run_stores.h): a start-up that stops leaves every file as it was.
+// The reading steps are those of start_up_reading.h; between them it writes the
+// working copies, the run record's "before", the titles of the VAM file and
+// the macro bank, and the groups file when there is none.
 int StartUp();
 
-// The same steps for a run that only reads (--eval): every store opened for
-// reading, nothing written at all.
+// The reading steps alone, for a run that only reads (--eval): every store
+// opened for reading, nothing written at all.
 int ReadOnlyStartUp();
 
 // The built-in defaults of the run settings and the driver's scalars.

@@ -1,7 +1,6 @@
 #include "expr/evaluator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +20,8 @@
 #include "store/vesk_bank.h"
 #include "store/vesk_date.h"
 
-const float kMissingValue = std::bit_cast<float>(0xB58637BDu);
-
 int16_t vectorFixIndex = -1;
 int16_t macroFixIndex = -1;
-
-int isMissing(float v) {
-  double d = v;
-  return d >= -1.1e-6 && d <= -9.0e-7 ? 1 : 0;
-}
 
 int16_t SeriesLength() {
   return periodCount > 0 ? periodCount : 1;

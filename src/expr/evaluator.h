@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "base/missing_value.h"
+
 class Chopper;
 
-// The missing value: the 32-bit real nearest to -1.0e-6 (bits B58637BD).
-extern const float kMissingValue;
-// 1 when v, widened to double, lies within -1.1e-6 .. -9.0e-7, else 0.
-int isMissing(float v);
+// The expression language's test of the missing value: 1 when v is missing
+// (IsMissingValue), else 0.
+inline int isMissing(float v) {
+  return IsMissingValue(v) ? 1 : 0;
+}
 
 // The evaluation context shared with the fix applications: the vector fix and
 // the macro fix whose expression is being evaluated, -1 when none.

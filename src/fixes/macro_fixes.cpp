@@ -12,6 +12,7 @@
 #include "fixes/fix_expression.h"
 #include "fixes/fix_log.h"
 #include "store/declared_vars.h"
+#include "store/fix_types.h"
 #include "store/mac_fix_bank.h"
 #include "store/tseries.h"
 #include "store/vesk_bank.h"
@@ -95,6 +96,8 @@ int MacroFixHome::apply(int16_t series, float* x) {
     std::string what = "macro fix " + std::to_string(f.bankIndex + 1) + " (" + f.name + ":" +
                        std::string(1, f.type) + ")";
     float now = 0, last = 0;
+    // The run passes over a letter that is no macro fix type (store/fix_types.h).
+    if (!IsMacroFixType(f.type)) continue;
     switch (f.type) {
       case 'c':
         if (!missing) *x = *x + v;

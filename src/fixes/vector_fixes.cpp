@@ -15,6 +15,7 @@
 #include "fixes/fix_log.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
+#include "store/fix_types.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
 
@@ -259,12 +260,12 @@ int ApplyGroupFix(FixCall& c, int i, const Fix& f, float v) {
   } else if (type == 'h') {
     if (!evaluate()) return 0;
     target = static_cast<float>(static_cast<double>(v) * now);
-  } else if (each && (type == 'g' || type == 's' || type == 'w' || type == 't')) {
+  } else if (each && GroupEachRule(type) == 'g') {
     if (!MembersIn(c, members, static_cast<int16_t>(c.t - 1), what, &lagged)) return 0;
     for (size_t k = 0; k < members.size(); ++k)
       c.x[members[k]] = static_cast<float>(static_cast<double>(Growth(v)) * lagged[k]);
     spread = false;
-  } else if (type == 'n' || (each && type == 'i')) {
+  } else if (type == 'n' || (each && GroupEachRule(type) == 'i')) {
     if (f.fromYear >= c.t) return 0;
     float b = 0;
     int ok = base(&b);

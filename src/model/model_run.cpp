@@ -12,6 +12,7 @@
 #include "base/failure_count.h"
 #include "base/fixed_text.h"
 #include "base/interrupts.h"
+#include "base/missing_value.h"
 #include "base/pauses.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
@@ -26,6 +27,8 @@
 #include "store/lastdata.h"
 #include "store/tseries.h"
 #include "store/vesk_bank.h"
+#include "store/year_cache.h"
+#include "store/year_transfer.h"
 
 float SeidelTolerance = 1.0f;
 YearLoopTimes TheYearLoopTimes;
@@ -170,8 +173,7 @@ void CarryForward() {
   int16_t t = currentYear;
   for (const NamedSeries& s : kSeries) {
     float& value = s.series->at(t);
-    // Compared in double: the float nearest -1.1e-6 lies inside the bounds.
-    if (value > -0.0000011 && value < -0.0000009) value = s.series->at(t - 1);
+    if (IsMissingValue(value)) value = s.series->at(t - 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/missing_value.h"
 #include "base/names.h"
 #include "base/run_settings.h"
 #include "store/bytes.h"
@@ -15,13 +16,8 @@ ObjectiveTarget TrialObjective;
 
 namespace {
 
-constexpr float kMissing = -0.000001f;
 constexpr const char* kSkipped =
     "The optimisation is skipped; the model runs once with the coefficients of heart.dat.\n";
-
-bool IsMissing(float v) {
-  return v >= -1.1e-6 && v <= -9.0e-7;
-}
 
 // The model's series bound to bank series `name`, or null.
 Tseries* BoundSeries(const std::string& name) {
@@ -47,7 +43,7 @@ float StoredVamValue(VamFile& vam, int year, int32_t position) {
   uint8_t bytes[4];
   if (offset < 0 || f == nullptr || std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
       std::fread(bytes, 1, 4, f) != 4) {
-    return kMissing;
+    return kMissingValue;
   }
   return GetF32(bytes);
 }
@@ -75,7 +71,7 @@ bool ObjectiveTarget::Resolve(const std::string& name, std::string* err) {
     for (int t = FirstYear; t < FirstYear + years; ++t) {
       int d = t - base < 0 ? 0 : t - base;
       stored_.push_back(static_cast<size_t>(d) < bank.size() ? bank[static_cast<size_t>(d)]
-                                                             : kMissing);
+                                                             : kMissingValue);
     }
     return true;
   }
@@ -111,7 +107,7 @@ bool ObjectiveTarget::Resolve(const std::string& name, std::string* err) {
 float ObjectiveTarget::ModelValue(int16_t year) {
   if (series_ != nullptr) return series_->at(year);
   const matid& rec = matids[record_];
-  if (rec.loaded != 'y' || rec.values == nullptr) return kMissing;
+  if (rec.loaded != 'y' || rec.values == nullptr) return kMissingValue;
   return rec.values[element_ - 1];
 }
 
@@ -120,7 +116,7 @@ void ObjectiveTarget::AddYear(int16_t year) {
   if (series_ == nullptr && record_ < 0) return;
   if (d < 0 || static_cast<size_t>(d) >= stored_.size()) return;
   const float stored = stored_[static_cast<size_t>(d)];
-  if (IsMissing(stored) || stored == 0.0f) return;
+  if (IsMissingValue(stored) || stored == 0.0f) return;
   const double relative = (static_cast<double>(ModelValue(year)) - stored) / stored;
   sum_ += relative * relative;
 }

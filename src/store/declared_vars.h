@@ -2,8 +2,8 @@
 //
 // Declaring a variable binds an in-memory Vector or Matrix to the VAM file
 // entry of the same name and fills the next `matid` record; the year transfer
-// then moves every declared variable between memory and the VAM file, one
-// seek and one read or write per record and year.
+// (store/year_transfer.h) then moves every declared variable between memory
+// and the VAM file, one seek and one read or write per record and year.
 #pragma once
 
 #include <cstdint>
@@ -72,20 +72,3 @@ int InitMat(VamFile& vam);
 int declareVector(Vector& vector, const char* name, char readFlag, char writeFlag);
 // A matrix, or (for an entry with lags) the lagged values of a declared vector.
 int declareMatrix(Matrix& matrix, const char* name, char readFlag, char writeFlag);
-// Reads every declared variable for `year`. 0, or -1 at the first failure.
-int readYear(int16_t year);
-// Advances the lagged values and writes every declared variable into `year`.
-int writeYear(int16_t year);
-// Advances the lagged values without writing. Returns 0.
-int advanceLags();
-// Reads one vector's values for any year. 0 or -1.
-int readVectorYear(Vector& vector, VamFile& vam, const char* name, int16_t year);
-
-// The year cache, for the optimiser's trial runs, which read the same years
-// again and again and write none: switched on, it reads the run's years of the
-// run's VAM file (FirstYear, less the longest lag and one year, to LastYear)
-// into memory once, and the year transfer and readVectorYear take their values
-// from there; the macro series keep a copy of their bank values too
-// (KeepSeriesCopies). Writes go to the file and the cache alike. Switched off
-// (as at start) every value comes from the files. The results are the same.
-void UseYearCache(bool on);

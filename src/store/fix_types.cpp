@@ -2,41 +2,86 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 namespace {
 
+constexpr const char* kGrowth = "sets a growth rate";
+
 // What a lower-case type letter does, for messages.
 std::string Does(char type) {
-  switch (type) {
-    case 'm':
-      return "multiplies";
-    case 'c':
-      return "adds";
-    case 'e':
-      return "sets the value of its expression";
-    case 'f':
-      return "follows its expression";
-    case 'h':
-      return "multiplies its expression";
-    case 'n':
-      return "indexes on its first year";
-    case 'g':
-    case 'w':
-    case 't':
-      return "sets a growth rate";
-    default:
-      return std::string("is type ") + type;
-  }
+  const FixType* t = FindFixType(type);
+  return t != nullptr && t->does != nullptr ? t->does : std::string("is type ") + type;
 }
 
 }  // namespace
 
+const std::vector<FixType>& FixTypes() {
+  // letter, vector, macro, expression, tests missing, group each, does
+  static const std::vector<FixType> kTypes = {
+      {'c', true, true, false, 0, 0, "adds"},
+      {'m', true, true, false, 0, 0, "multiplies"},
+      {'g', true, true, false, 0, 'g', kGrowth},
+      {'i', true, true, false, 's', 'i', nullptr},
+      {'o', false, true, false, 0, 0, nullptr},
+      {'s', true, true, false, 0, 'g', nullptr},
+      {'k', false, true, false, 0, 0, nullptr},
+      {'e', true, true, true, 'a', 0, "sets the value of its expression"},
+      {'h', true, true, true, 'a', 0, "multiplies its expression"},
+      {'f', true, true, true, 0, 0, "follows its expression"},
+      {'n', true, true, false, 'a', 0, "indexes on its first year"},
+      {'t', true, true, false, 0, 'g', kGrowth},
+      {'w', true, true, false, 0, 'g', kGrowth},
+      {'r', false, true, false, 0, 0, nullptr},
+  };
+  return kTypes;
+}
+
+const FixType* FindFixType(char letter) {
+  for (const FixType& t : FixTypes())
+    if (t.letter == letter) return &t;
+  return nullptr;
+}
+
+bool IsVectorFixType(char letter) {
+  const FixType* t = FindFixType(letter);
+  return t != nullptr && t->vector;
+}
+
+bool IsMacroFixType(char letter) {
+  const FixType* t = FindFixType(letter);
+  return t != nullptr && t->macro;
+}
+
+bool FixTypeTakesExpression(char letter) {
+  const FixType* t = FindFixType(letter);
+  return t != nullptr && t->expression;
+}
+
+char GroupEachRule(char letter) {
+  const FixType* t = FindFixType(letter);
+  return t != nullptr ? t->groupEach : 0;
+}
+
+bool VectorFixTestsMissing(char letter, bool group, bool eachOption) {
+  const FixType* t = FindFixType(letter);
+  if (t == nullptr || !t->vector) return false;
+  return t->testsMissing == 'a' || (t->testsMissing == 's' && group && eachOption);
+}
+
+const std::string& MacroFixTypeLetters() {
+  static const std::string kLetters = [] {
+    std::string s;
+    for (const FixType& t : FixTypes())
+      if (t.macro) s += t.letter;
+    return s;
+  }();
+  return kLetters;
+}
+
 std::string CapitalFixTypeWarning(char type, bool macro) {
   if (!std::isupper(static_cast<unsigned char>(type))) return "";
   const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(type)));
-  const char* types = macro ? kMacroFixTypes : kVectorFixTypes;
-  if (std::strchr(types, lower) == nullptr) return "";
+  if (!(macro ? IsMacroFixType(lower) : IsVectorFixType(lower))) return "";
   const std::string read =
       macro ? " is no macro fix type, so the run passes over it" : " is read as a level fix";
   return std::string(1, type) + read + "; " + std::string(1, lower) + " " + Does(lower) +

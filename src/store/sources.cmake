@@ -16,4 +16,6 @@ list(APPEND KIVO_SOURCES
   src/store/vesk_bank.cpp
   src/store/vesk_date.cpp
   src/store/vesk_message.cpp
+  src/store/year_cache.cpp
+  src/store/year_transfer.cpp
 )

@@ -7,12 +7,11 @@
 
 #include "base/exit_program.h"
 #include "base/failure_count.h"
+#include "base/missing_value.h"
 #include "store/declared_vars.h"
 #include "store/vesk_bank.h"
 
 namespace {
-
-constexpr float kMissing = -0.000001f;
 
 // A series as the bank delivered it, with the frequency byte it set.
 struct SeriesCopy {
@@ -60,7 +59,7 @@ void Tseries::load(const char* seriesName) {
   size_t n = static_cast<size_t>(RunLength(bank));
   std::vector<float> fresh;
   try {
-    fresh.assign(n, kMissing);
+    fresh.assign(n, kMissingValue);
   } catch (const std::bad_alloc&) {
     fflush(stdout);
     fprintf(stderr, "Not enough memory for %s.\n", seriesName);
@@ -99,7 +98,7 @@ float& Tseries::at(int year) {
   int d = year - BaseYear(MacroBank);
   if (d < 0) d = 0;
   if (static_cast<size_t>(d) >= values.size()) {
-    spare_ = kMissing;
+    spare_ = kMissingValue;
     return spare_;
   }
   return values[static_cast<size_t>(d)];

@@ -7,6 +7,7 @@
 
 #include "base/console.h"
 #include "base/file_redirect.h"
+#include "base/missing_value.h"
 #include "base/names.h"
 #include "store/bytes.h"
 #include "store/file_io.h"
@@ -15,7 +16,6 @@
 namespace {
 
 // Series values not in the bank.
-constexpr float kMissing = -0.000001f;
 
 // Bank messages are catalogue formats printed on the console.
 void BankMessage(int number) {
@@ -271,7 +271,7 @@ int VeskBank::writeSeries(const std::string& name, const std::vector<float>& val
   size_t observations = appended ? periods : n;
   ByteWriter record;
   record.U8(static_cast<uint8_t>(frequency & 0xff));
-  for (size_t i = 0; i < observations; ++i) record.F32(i < n ? values[i] : kMissing);
+  for (size_t i = 0; i < observations; ++i) record.F32(i < n ? values[i] : kMissingValue);
 
   int result = -1;
   if (!StoreSeek(file.get(), VeskRecordOffset(k, periods))) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/model_fixture.h"
-#include "mac_fix_bank_writer.h"
+#include "images/mac_fix_bank_writer.h"
 #include "support/data_tool_run.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "images/vam_writer.h"
 #include "store/bytes.h"
 #include "support/kivo_run.h"
-#include "vam_writer.h"
 
 namespace {
 

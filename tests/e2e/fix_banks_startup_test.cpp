@@ -5,9 +5,9 @@
 #include <string>
 
 #include "e2e/model_fixture.h"
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
-#include "mac_fix_bank_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
+#include "images/mac_fix_bank_writer.h"
 
 namespace {
 

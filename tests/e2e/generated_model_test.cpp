@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bank_image.h"
-#include "file_util.h"
-#include "model_generator.h"
+#include "formats/file_util.h"
+#include "generate/model_generator.h"
+#include "images/bank_image.h"
+#include "images/vam_image.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
-#include "vam_image.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bank_image.h"
 #include "e2e/model_fixture.h"
+#include "images/bank_image.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
-#include "io_analysis.h"
+#include "analysis/io_analysis.h"
+#include "formats/csv.h"
+#include "images/vam_image.h"
 #include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 #include "support/temp_dir.h"
 #include "support/workbook_dump.h"
-#include "vam_image.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "fix_bank_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/vam_writer.h"
+#include "images/vesk_writer.h"
 #include "support/kivo_run.h"
-#include "vam_writer.h"
-#include "vesk_writer.h"
 
 namespace model_e2e {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bank_image.h"
+#include "images/bank_image.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 

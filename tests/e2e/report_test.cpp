@@ -9,15 +9,15 @@
 #include <regex>
 #include <sstream>
 
-#include "bank_image.h"
+#include "images/bank_image.h"
+#include "images/vam_writer.h"
+#include "images/vesk_writer.h"
 #include "support/chromium.h"
 #include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 #include "support/workbook_dump.h"
-#include "vam_writer.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
-#include "run_outputs.h"
-#include "run_results.h"
+#include "formats/csv.h"
+#include "report/run_outputs.h"
+#include "report/run_results.h"
 #include "support/ci_skip.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
+#include "formats/csv.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"

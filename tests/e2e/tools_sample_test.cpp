@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "bank_image.h"
+#include "images/bank_image.h"
+#include "images/vam_image.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
-#include "vam_image.h"
 
 namespace {
 

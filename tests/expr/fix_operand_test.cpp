@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "expr/expr_fixture.h"
-#include "mac_fix_bank_writer.h"
+#include "images/mac_fix_bank_writer.h"
 #include "store/group_home.h"
 #include "store/mac_fix_bank.h"
 #include "store/vam_fixture.h"

@@ -11,11 +11,12 @@
 #include "expr/chopper.h"
 #include "expr/evaluator.h"
 #include "expr/expr_fixture.h"
+#include "images/vesk_writer.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"
 #include "store/vesk_date.h"
-#include "vesk_writer.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 
 #include "base/console.h"
 #include "base/run_settings.h"
-#include "mac_fix_bank_writer.h"
+#include "images/mac_fix_bank_writer.h"
+#include "images/vesk_writer.h"
 #include "store/declared_vars.h"
 #include "store/mac_fix_bank.h"
 #include "store/tseries.h"
 #include "store/vam_fixture.h"
 #include "store/vesk_bank.h"
 #include "store/vesk_date.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -10,14 +10,15 @@
 #include "arrays/vector.h"
 #include "base/console.h"
 #include "base/run_settings.h"
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"
 #include "store/vesk_date.h"
+#include "store/year_transfer.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "arrays/vector.h"
 #include "base/console.h"
 #include "base/pauses.h"
+#include "images/vam_writer.h"
+#include "images/vesk_writer.h"
 #include "model/model_objects.h"
 #include "store/bytes.h"
 #include "store/declared_vars.h"
@@ -19,8 +21,6 @@
 #include "store/vam_file.h"
 #include "store/vesk_bank.h"
 #include "support/kivo_run.h"
-#include "vam_writer.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 #include "store/declared_vars.h"
+#include "store/year_cache.h"
+#include "store/year_transfer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/console.h"
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
 #include "store/bytes.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "groups_writer.h"
+#include "images/groups_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"
 #include "store/vesk_date.h"
+#include "store/year_transfer.h"
 
 namespace {
 

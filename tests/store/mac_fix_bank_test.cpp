@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/console.h"
-#include "mac_fix_bank_writer.h"
+#include "images/mac_fix_bank_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 

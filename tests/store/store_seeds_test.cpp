@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
-#include "mac_fix_bank_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
+#include "images/mac_fix_bank_writer.h"
+#include "images/vam_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 #include "support/seed_corpus.h"
-#include "vam_writer.h"
 
 namespace {
 

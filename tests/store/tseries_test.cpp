@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/vesk_writer.h"
 #include "store/declared_vars.h"
 #include "store/vesk_bank.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/vesk_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
-#include "vesk_writer.h"
 
 namespace {
 

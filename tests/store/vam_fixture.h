@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/run_settings.h"
+#include "images/vam_writer.h"
 #include "store/declared_vars.h"
 #include "store/vam_file.h"
 #include "store/vesk_date.h"
 #include "support/temp_dir.h"
-#include "vam_writer.h"
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/vesk_writer.h"
 #include "store/bytes.h"
 #include "support/seed_corpus.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fix_bank_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/vam_writer.h"
 #include "support/sanitizer_log.h"
-#include "vam_writer.h"
 
 int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg) {
   std::fflush(nullptr);

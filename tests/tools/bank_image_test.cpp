@@ -1,4 +1,4 @@
-#include "bank_image.h"
+#include "images/bank_image.h"
 
 #include <gtest/gtest.h>
 

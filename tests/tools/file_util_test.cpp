@@ -1,4 +1,4 @@
-#include "file_util.h"
+#include "formats/file_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fix_text.h"
+#include "formats/fix_text.h"
 #include "support/seed_corpus.h"
 
 namespace {

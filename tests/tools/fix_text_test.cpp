@@ -1,4 +1,4 @@
-#include "fix_text.h"
+#include "formats/fix_text.h"
 
 #include <gtest/gtest.h>
 

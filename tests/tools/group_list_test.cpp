@@ -1,4 +1,4 @@
-#include "group_list.h"
+#include "formats/group_list.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 
 #include "base/sha256.h"
 #include "e2e/model_fixture.h"
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
-#include "mac_fix_bank_writer.h"
-#include "run_folder.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
+#include "images/mac_fix_bank_writer.h"
+#include "images/vam_writer.h"
+#include "images/vesk_writer.h"
+#include "replicate/run_folder.h"
 #include "store/bytes.h"
 #include "support/seed_corpus.h"
-#include "vam_writer.h"
-#include "vesk_writer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "run_folder.h"
+#include "replicate/run_folder.h"
 
 #include <gtest/gtest.h>
 
 #include "base/sha256.h"
-#include "replicate.h"
+#include "replicate/replicate.h"
 #include "support/temp_dir.h"
 
 TEST(RunFolder, ReplicationFolderNames) {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "bank_image.h"
-#include "layout.h"
-#include "vam_image.h"
+#include "formats/layout.h"
+#include "images/bank_image.h"
+#include "images/vam_image.h"
 
 namespace {
 

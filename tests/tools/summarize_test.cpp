@@ -1,8 +1,8 @@
-#include "summarize.h"
+#include "replicate/summarize.h"
 
 #include <gtest/gtest.h>
 
-#include "bank_image.h"
+#include "images/bank_image.h"
 
 TEST(Summarize, PercentilesInterpolateBetweenRanks) {
   struct Case {

@@ -1,4 +1,4 @@
-#include "vam_image.h"
+#include "images/vam_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fix_bank_writer.h"
-#include "groups_writer.h"
+#include "images/fix_bank_writer.h"
+#include "images/groups_writer.h"
 #include "store/bytes.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "xlsx_workbook.h"
+#include "report/xlsx_workbook.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
-#include "file_util.h"
+#include "formats/file_util.h"
 #include "support/ci_skip.h"
 #include "support/temp_dir.h"
 #include "support/workbook_dump.h"

@@ -1,7 +1,0 @@
-// kivo-data io: the input-output analysis of one year of a run
-// (tools/io_analysis.h) as text, CSV or an HTML page.
-#pragma once
-
-struct Command;
-
-const Command& IoAnalysisCommand();

@@ -1,7 +1,0 @@
-// kivo-data results RUNDIR: the table of GDP and its components by year that
-// a sample run prints at its end.
-#pragma once
-
-#include "command_line.h"
-
-const Command& ResultsCommand();

@@ -1,7 +1,0 @@
-// kivo-data target: the path of an instrument that makes a target series
-// follow a given path (tools/target_search.h), as a table.
-#pragma once
-
-#include "command_line.h"
-
-const Command& TargetCommand();
