@@ -19,11 +19,12 @@
 //
 //   SERIES  TYPE  YEARS  VALUE...  ["EXPRESSION"]
 //   invtot  m     2020-2022  1.02 1.02 1.03
-//   gdp     k
-//   pcetot  r     rho 0.5 rs 2019
+//   invtot  k
+//   invtot  r     rho 0.5 rs 2019
 //
 // A keep fix (k) acts in every year and needs no years; a rho fix (r) gives
-// its rho and its last data year rs.
+// its rho and its last data year rs. Only the series the run passes through
+// the macro fixes (store/fix_types) are ever fixed.
 #pragma once
 
 #include <cstdint>
