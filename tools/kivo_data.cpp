@@ -33,13 +33,13 @@
 #include "formats/sector_titles.h"
 #include "generate/model_generator.h"
 #include "images/bank_image.h"
-#include "images/fix_bank_writer.h"
 #include "images/groups_writer.h"
 #include "images/vam_image.h"
 #include "images/vam_writer.h"
 #include "images/vesk_writer.h"
 #include "report/text_table.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
 
 namespace {
 

@@ -5,18 +5,10 @@
 
 #include "base/console.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/fix_texts.h"
 
 namespace {
-
-bool ReadAll(FILE* f, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  if (fseek(f, 0, SEEK_SET) != 0) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  return ferror(f) == 0;
-}
 
 long FileSize(FILE* f) {
   if (fseek(f, 0, SEEK_END) != 0) return -1;
@@ -89,7 +81,7 @@ int MacFixBank::open(const std::string& name) {
   }
   std::vector<uint8_t> bytes;
   std::string why, catalogue;
-  if (!ReadAll(indexFile.get(), &bytes)) {
+  if (!StoreReadAll(indexFile.get(), &bytes)) {
     printf("\r\nCannot fseek.\r\n");
     return fail();
   }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "images/fix_bank_writer.h"
 #include "images/groups_writer.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(FixBankWriter, EmptyBankHasHeadsOnly) {
 }
 
 TEST(FixBankWriter, RecordsGapAndTexts) {
-  std::vector<FixBankRecord> fixes(3);
+  std::vector<Fix> fixes(3);
   fixes[0].sector = 2;
   fixes[0].type = 'e';
   fixes[0].text = "x+1";
