@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "images/groups_writer.h"
 #include "images/vam_writer.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "e2e/model_fixture.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "store/fix_bank.h"
+#include "store/group_home.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "arrays/vector.h"
 #include "base/console.h"
 #include "base/run_settings.h"
-#include "images/groups_writer.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"

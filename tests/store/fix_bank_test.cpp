@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "images/groups_writer.h"
 #include "store/bytes.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"

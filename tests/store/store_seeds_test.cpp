@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "images/vam_writer.h"
 #include "store/bytes.h"
 #include "store/fix_bank.h"
+#include "store/group_home.h"
 #include "store/vam_fixture.h"
 #include "support/seed_corpus.h"
 

@@ -9,10 +9,10 @@
 #include "formats/file_util.h"
 #include "formats/fix_text.h"
 #include "images/bank_image.h"
-#include "images/groups_writer.h"
 #include "images/vam_image.h"
 #include "store/fix_bank.h"
 #include "store/fix_types.h"
+#include "store/group_home.h"
 
 namespace {
 

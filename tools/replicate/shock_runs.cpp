@@ -15,12 +15,12 @@
 #include "formats/file_util.h"
 #include "formats/fix_text.h"
 #include "images/bank_image.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "images/vam_image.h"
 #include "replicate/replicate.h"
 #include "replicate/run_folder.h"
 #include "store/fix_bank.h"
+#include "store/group_home.h"
 #include "store/mac_fix_bank.h"
 
 namespace {
