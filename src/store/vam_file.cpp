@@ -473,39 +473,29 @@ int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) 
   if (fileSize < kPackedHeaderSize || !ReadAt(f, 0, kPackedHeaderSize, &bytes)) {
     return corrupt("header shorter than its fields");
   }
-  ByteReader h(bytes);
-  h.Skip(80);
-  int16_t pmFirstYear = h.I16();
-  int16_t pmLastYear = h.I16();
-  h.Skip(2);
-  int16_t rowCount = h.I16();
-  h.Skip(2);  // number of columns: the cells' column numbers are checked instead
-  int16_t firstRow = h.I16();
-  int16_t firstCol = h.I16();
-  int16_t lastRow = h.I16();
-  h.Skip(2);
-  int32_t cells = h.I32();
+  PackedHeader h;
+  DecodePackedHeader(bytes, &h);  // the bytes are a whole header
+  const int16_t rowCount = h.rows;
+  const int16_t firstRow = h.firstRow;
+  const int16_t firstCol = h.firstCol;
+  const int32_t cells = h.cells;
+  std::string why;
 
-  if (number < firstRow || number > lastRow) {
+  if (number < firstRow || number > h.lastRow) {
     printf("Error: Invalid row number: %d!\n", number);
     return -1;
   }
-  if (rowCount < 0 || cells < 0 || pmLastYear < pmFirstYear) {
-    return corrupt("negative counts");
-  }
+  if (!PackedHeaderValid(h, &why)) return corrupt(why.c_str());
   const int k = number - firstRow;
   if (k >= rowCount) return corrupt("row outside its row counts");
-  const int pmYears = pmLastYear - pmFirstYear + 1;
+  const int pmYears = h.years();
   if (pmYears > years) {
     printf("Error: %s holds %d years, more than the %d of the VAM file.\n", fileName.c_str(),
            pmYears, years);
     return -1;
   }
-  const int64_t valuesAt =
-      kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * static_cast<int64_t>(cells);
-  if (valuesAt + 4 * static_cast<int64_t>(cells) * pmYears > fileSize) {
-    return corrupt("data shorter than its years");
-  }
+  const int64_t valuesAt = h.valuesAt();
+  if (!PackedValuesFit(h, fileSize, &why)) return corrupt(why.c_str());
 
   std::fill(cache.begin(), cache.end(), 0.0f);
   if (!ReadAt(f, kPackedHeaderSize, 2 * static_cast<size_t>(rowCount), &bytes)) {
@@ -524,8 +514,7 @@ int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) 
   if (total > cells) return corrupt("row counts exceed the stored cells");
 
   std::vector<int> place(static_cast<size_t>(s));
-  if (!ReadAt(f, kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * before,
-              2 * static_cast<size_t>(s), &bytes)) {
+  if (!ReadAt(f, h.columnsAt() + 2 * before, 2 * static_cast<size_t>(s), &bytes)) {
     return corrupt("column numbers cut short");
   }
   for (int j = 0; j < s; ++j) {

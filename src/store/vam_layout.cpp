@@ -215,3 +215,56 @@ bool DecodeVamDirectory(const VamBytesAt& read, int64_t fileSize, VamLayout* out
   *startpsnOut = startpsn;
   return true;
 }
+
+std::vector<uint8_t> EncodePackedHeader(const PackedHeader& h) {
+  ByteWriter w;
+  w.Text(h.title.substr(0, kVamTitleSize - 1), kVamTitleSize);
+  w.I16(h.firstYear);
+  w.I16(h.lastYear);
+  w.I16(0);
+  w.I16(h.rows);
+  w.I16(h.cols);
+  w.I16(h.firstRow);
+  w.I16(h.firstCol);
+  w.I16(h.lastRow);
+  w.I16(h.lastCol);
+  w.I32(h.cells);
+  w.Text("", kPackedHeaderSize - 102);  // a float, a byte, three floats, not used
+  return std::move(w.bytes);
+}
+
+bool DecodePackedHeader(const std::vector<uint8_t>& bytes, PackedHeader* header) {
+  ByteReader r(bytes);
+  PackedHeader h;
+  h.title = r.Text(kVamTitleSize);
+  h.firstYear = r.I16();
+  h.lastYear = r.I16();
+  r.Skip(2);
+  h.rows = r.I16();
+  h.cols = r.I16();
+  h.firstRow = r.I16();
+  h.firstCol = r.I16();
+  h.lastRow = r.I16();
+  h.lastCol = r.I16();
+  h.cells = r.I32();
+  r.Skip(kPackedHeaderSize - 102);
+  if (r.failed) return false;
+  *header = std::move(h);
+  return true;
+}
+
+bool PackedHeaderValid(const PackedHeader& h, std::string* why) {
+  if (h.rows < 0 || h.cells < 0 || h.lastYear < h.firstYear) {
+    *why = "negative counts";
+    return false;
+  }
+  return true;
+}
+
+bool PackedValuesFit(const PackedHeader& h, int64_t fileSize, std::string* why) {
+  if (h.valuesAt() + 4 * static_cast<int64_t>(h.cells) * h.years() > fileSize) {
+    *why = "data shorter than its years";
+    return false;
+  }
+  return true;
+}

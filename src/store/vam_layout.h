@@ -86,3 +86,32 @@ using VamBytesAt = std::function<bool(int64_t at, size_t count, std::vector<uint
 // with the reason in *reason.
 bool DecodeVamDirectory(const VamBytesAt& read, int64_t fileSize, VamLayout* layout,
                         int32_t* startpsn, std::string* reason);
+
+// The header of a packed-matrix file (layout at the top of store/vam_file.h).
+// The cells' column numbers take 2 * cells bytes after the row counts, and
+// each year's values a block of `cells` values after them, however many of
+// the cells the row counts use.
+struct PackedHeader {
+  std::string title;
+  int16_t firstYear = 0;
+  int16_t lastYear = 0;
+  int16_t rows = 0;
+  int16_t cols = 0;
+  int16_t firstRow = 1;
+  int16_t firstCol = 1;
+  int16_t lastRow = 0;
+  int16_t lastCol = 0;
+  int32_t cells = 0;
+
+  int years() const { return lastYear - firstYear + 1; }
+  int64_t columnsAt() const { return kPackedHeaderSize + 2 * static_cast<int64_t>(rows); }
+  int64_t valuesAt() const { return columnsAt() + 2 * static_cast<int64_t>(cells); }
+};
+std::vector<uint8_t> EncodePackedHeader(const PackedHeader& header);
+// The fields of the first kPackedHeaderSize bytes; false when there are fewer.
+bool DecodePackedHeader(const std::vector<uint8_t>& bytes, PackedHeader* header);
+// The rules every reader applies to a header, with the reason: no negative
+// counts nor years in reverse, and the values of its years inside a file of
+// `fileSize` bytes.
+bool PackedHeaderValid(const PackedHeader& header, std::string* why);
+bool PackedValuesFit(const PackedHeader& header, int64_t fileSize, std::string* why);

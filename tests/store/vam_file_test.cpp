@@ -326,6 +326,46 @@ TEST_F(VamFileTest, PackedMatrixCells) {
   }
 }
 
+// A packed file storing more cells a year than its row counts use is read
+// alike by the run and by kivo-data: each year's block is of all the stored
+// cells.
+TEST_F(VamFileTest, PackedCellsBeyondTheRowCountsReadAlikeInBothPrograms) {
+  WriteStandardFiles("p.vam");
+  const std::vector<uint8_t> good = ReadBytes("pm.pmx");
+  const size_t rows = static_cast<size_t>(GetI16(good.data() + 86));
+  const size_t cells = static_cast<size_t>(GetI32(good.data() + 98));
+  const size_t columnsEnd = kPackedHeaderSize + 2 * rows + 2 * cells;
+  std::vector<uint8_t> slack(good.begin(), good.begin() + static_cast<long>(columnsEnd));
+  PutI32(slack.data() + 98, static_cast<int32_t>(cells + 1));
+  slack.insert(slack.end(), {1, 0});  // the column of a cell no row uses
+  for (int y = 0; y < 16; ++y) {
+    const size_t at = columnsEnd + 4 * cells * static_cast<size_t>(y);
+    slack.insert(slack.end(), good.begin() + static_cast<long>(at),
+                 good.begin() + static_cast<long>(at + 4 * cells));
+    slack.insert(slack.end(), {0, 0, 0x80, 0x3f});  // 1.0f, in no row
+  }
+  WriteBytes("pm.pmx", slack);
+
+  VamFile vam;
+  ASSERT_EQ(vam.open("p", 0), 0);
+  PackedMatrixSpec spec;
+  std::string err;
+  ASSERT_TRUE(DecodePackedMatrix(slack, "pm.pmx", &spec, &err)) << err;
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      SCOPED_TRACE(testing::Message() << r << "." << c);
+      std::vector<float> values;
+      ASSERT_EQ(vam.readSeries("pm" + std::to_string(r) + "." + std::to_string(c), values, 0), 0);
+      for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(values[static_cast<size_t>(j)], PackedValue(j, r, c)) << j;
+        EXPECT_EQ(spec.values[static_cast<size_t>(j)][static_cast<size_t>((r - 1) * 4 + c - 1)],
+                  PackedValue(j, r, c))
+            << j;
+      }
+    }
+  }
+}
+
 TEST_F(VamFileTest, PackedMatrixFailures) {
   struct Case {
     const char* name;

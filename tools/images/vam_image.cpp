@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kTitleSize = 80;
 constexpr size_t kMaxPackedValues = 50000000;  // 200 MB of values
 
 bool Fail(std::string_view fileName, std::string_view message, std::string* err) {
@@ -72,29 +71,27 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
 
 bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view fileName,
                         PackedMatrixSpec* spec, std::string* err) {
-  ByteReader r(bytes);
+  PackedHeader h;
+  std::string why;
+  if (!DecodePackedHeader(bytes, &h))
+    return Fail(fileName, "not a packed matrix: the header is cut short", err);
+  if (!PackedHeaderValid(h, &why) || !PackedValuesFit(h, static_cast<int64_t>(bytes.size()), &why))
+    return Fail(fileName, "not a packed matrix: " + why, err);
+  if (h.cols < 0) return Fail(fileName, "not a packed matrix: negative counts", err);
   PackedMatrixSpec out;
-  out.title = r.Text(kTitleSize);
-  out.firstYear = r.I16();
-  out.lastYear = r.I16();
-  r.Skip(2);
-  out.rows = r.I16();
-  out.cols = r.I16();
-  out.firstRow = r.I16();
-  out.firstCol = r.I16();
-  int16_t lastRow = r.I16();
-  int16_t lastCol = r.I16();
-  int32_t stored = r.I32();
-  r.Skip(17);
-  if (r.failed) return Fail(fileName, "not a packed matrix: the header is cut short", err);
-  out.title.resize(strnlen(out.title.c_str(), out.title.size()));
-  if (out.lastYear < out.firstYear || out.rows < 0 || out.cols < 0 || stored < 0 ||
-      lastRow - out.firstRow + 1 != out.rows || lastCol - out.firstCol + 1 != out.cols)
-    return Fail(fileName, "not a packed matrix: its header makes no sense", err);
-  const size_t years = static_cast<size_t>(out.lastYear - out.firstYear + 1);
+  out.title = h.title;
+  out.firstYear = h.firstYear;
+  out.lastYear = h.lastYear;
+  out.rows = h.rows;
+  out.cols = h.cols;
+  out.firstRow = h.firstRow;
+  out.firstCol = h.firstCol;
+  const size_t years = static_cast<size_t>(h.years());
   const size_t cells = static_cast<size_t>(out.rows) * static_cast<size_t>(out.cols);
   if (years * cells > kMaxPackedValues)
     return Fail(fileName, "the packed matrix is too large for kivo-data", err);
+  ByteReader r(bytes);
+  r.Seek(kPackedHeaderSize);
   std::vector<int16_t> perRow(static_cast<size_t>(out.rows));
   int64_t total = 0;
   for (int16_t& n : perRow) {
@@ -102,8 +99,8 @@ bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view file
     if (n < 0 || n > out.cols) return Fail(fileName, "not a packed matrix: bad row count", err);
     total += n;
   }
-  if (r.failed || total != stored)
-    return Fail(fileName, "not a packed matrix: the row counts do not add up", err);
+  if (r.failed || total > h.cells)
+    return Fail(fileName, "not a packed matrix: row counts exceed the stored cells", err);
   std::vector<size_t> at;  // place of each stored cell within a year's values
   for (int16_t row = 0; row < out.rows; ++row) {
     for (int16_t k = 0; k < perRow[static_cast<size_t>(row)]; ++k) {
@@ -114,11 +111,14 @@ bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view file
                    static_cast<size_t>(col));
     }
   }
-  if (r.failed || r.remaining() < 4 * at.size() * years)
-    return Fail(fileName, "not a packed matrix: its values are cut short", err);
+  // Each year's values are a block of all the stored cells; the row counts
+  // may use fewer of them.
   out.values.assign(years, std::vector<float>(cells, 0.0f));
-  for (size_t y = 0; y < years; ++y)
+  for (size_t y = 0; y < years; ++y) {
+    r.Seek(static_cast<size_t>(h.valuesAt()) + 4 * static_cast<size_t>(h.cells) * y);
     for (size_t k : at) out.values[y][k] = r.F32();
+  }
+  if (r.failed) return Fail(fileName, "not a packed matrix: its values are cut short", err);
   *spec = std::move(out);
   return true;
 }

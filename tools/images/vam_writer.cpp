@@ -66,22 +66,19 @@ std::vector<uint8_t> PackedMatrixBytes(const PackedMatrixSpec& spec) {
       ++perRow[static_cast<size_t>(r)];
     }
   }
+  PackedHeader h;
+  h.title = spec.title;
+  h.firstYear = spec.firstYear;
+  h.lastYear = spec.lastYear;
+  h.rows = spec.rows;
+  h.cols = spec.cols;
+  h.firstRow = spec.firstRow;
+  h.firstCol = spec.firstCol;
+  h.lastRow = static_cast<int16_t>(spec.firstRow + spec.rows - 1);
+  h.lastCol = static_cast<int16_t>(spec.firstCol + spec.cols - 1);
+  h.cells = static_cast<int32_t>(cells.size());
   ByteWriter w;
-  w.Text(spec.title, 79);
-  w.U8(0);
-  w.I16(spec.firstYear);
-  w.I16(spec.lastYear);
-  w.I16(0);
-  w.I16(spec.rows);
-  w.I16(spec.cols);
-  w.I16(spec.firstRow);
-  w.I16(spec.firstCol);
-  w.I16(static_cast<int16_t>(spec.firstRow + spec.rows - 1));
-  w.I16(static_cast<int16_t>(spec.firstCol + spec.cols - 1));
-  w.I32(static_cast<int32_t>(cells.size()));
-  w.F32(0);
-  w.U8(0);
-  for (int i = 0; i < 3; ++i) w.F32(0);
+  w.bytes = EncodePackedHeader(h);
   for (int16_t n : perRow) w.I16(n);
   for (const auto& [r, c] : cells) w.I16(static_cast<int16_t>(spec.firstCol + c));
   for (int y = 0; y < years; ++y) {
