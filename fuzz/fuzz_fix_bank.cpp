@@ -1,7 +1,7 @@
 // Opens a vector fix bank made of the fuzz input against a small VAM file,
 // resolves its groups and reads every fix's text, start year and values.
 //
-// Input: the ".fin" file. Seeds are banks written by tools/images/fix_bank_writer.
+// Input: the ".fin" file. Seeds are banks written by store/fix_bank.cpp.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "images/groups_writer.h"
 #include "images/vam_writer.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"

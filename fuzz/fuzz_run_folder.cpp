@@ -42,8 +42,8 @@ void ReadTheFolder() {
     outputs.Series("gdp");
     outputs.Sum("out");
   }
-  std::vector<std::string> withoutBackup;
   std::vector<SolvedStore> solved;
+  std::vector<std::string> withoutBackup;
   SolvedStores("run", &solved, &start, &withoutBackup, &err);
   PreviousRunOf("run/kivo.cfg", std::string(64, '0'));
   ReplicationMarker marker;

@@ -33,13 +33,13 @@
 #include "formats/sector_titles.h"
 #include "generate/model_generator.h"
 #include "images/bank_image.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/vam_image.h"
 #include "images/vam_writer.h"
 #include "images/vesk_writer.h"
 #include "report/text_table.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 
 namespace {
 
@@ -560,7 +560,7 @@ int FixBankCreate(const Invocation& inv) {
 // A file as EncodeGroups writes it: the full head table, and the end offset
 // after the count giving the file's size.
 bool IsGroupsFile(const std::vector<uint8_t>& head, uint64_t size) {
-  return size >= 6 + 4 * static_cast<uint64_t>(kMaxGroups) && head.size() >= 6 &&
+  return size >= 6 + 4 * static_cast<uint64_t>(kMaxGroupDefns) && head.size() >= 6 &&
          static_cast<uint64_t>(GetI32(head.data() + 2)) == size;
 }
 

@@ -24,8 +24,6 @@ list(APPEND KIVO_WRITER_SOURCES
   formats/words.cpp
   generate/model_generator.cpp
   images/bank_image.cpp
-  images/fix_bank_writer.cpp
-  images/groups_writer.cpp
   images/mac_fix_bank_writer.cpp
   images/vam_image.cpp
   images/vam_writer.cpp

@@ -98,3 +98,12 @@ int64_t StoreIoCalls() {
 bool StoreIoFailed() {
   return failed;
 }
+
+bool StoreReadAll(FILE* f, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (fseek(f, 0, SEEK_SET) != 0) return false;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  return ferror(f) == 0;
+}

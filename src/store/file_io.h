@@ -31,6 +31,10 @@ size_t StoreWriteAt(FILE* f, int64_t offset, std::vector<iovec>* pieces);
 // call a test can fail.
 size_t StoreReadAt(FILE* f, int64_t offset, std::vector<iovec>* pieces);
 
+// The whole file from its start, read a piece at a time; false when a read
+// fails. Not a call a test can fail.
+bool StoreReadAll(FILE* f, std::vector<uint8_t>* bytes);
+
 void FailStoreIoFrom(int64_t n);
 // Calls of the four functions that write, seek or flush so far.
 int64_t StoreIoCalls();

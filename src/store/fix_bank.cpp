@@ -4,20 +4,52 @@
 
 #include "base/pauses.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/fix_texts.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
 
 namespace {
 
-bool ReadAll(FILE* f, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  if (fseek(f, 0, SEEK_SET) != 0) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  return ferror(f) == 0;
+// The fix record, 80 bytes, field by field: `io` reads each field into `f`
+// (FieldsIn) or writes it from `f` (FieldsOut).
+template <typename Io, typename F>
+void FixRecordFields(Io& io, F& f) {
+  io.I16(f.next);
+  io.I16(f.isGroup);
+  io.I16(f.word4);
+  io.I16(f.word6);
+  io.I16(f.sector);
+  io.I16(f.word10);
+  io.Text(f.groupName, kFixGroupNameSize);
+  io.I16(f.group);
+  io.Char(f.type);
+  io.Text(f.carried, 15);
+  io.Text(f.options, kFixOptionsSize);
+  io.I16(f.fromYear);
+  io.I16(f.toYear);
+  io.I16(f.textLength);
+  io.I32(f.textOffset);
 }
+
+struct FieldsIn {
+  ByteReader& r;
+  void I16(int16_t& v) { v = r.I16(); }
+  void I32(int32_t& v) { v = r.I32(); }
+  void Char(char& c) { c = static_cast<char>(r.U8()); }
+  void Text(std::string& s, size_t width) { s = r.Text(width); }
+};
+
+struct FieldsOut {
+  ByteWriter& w;
+  void I16(int16_t v) { w.I16(v); }
+  void I32(int32_t v) { w.I32(v); }
+  void Char(char c) { w.U8(static_cast<uint8_t>(c)); }
+  void Text(const std::string& s, size_t width) { w.Text(s, width); }
+};
+
+// Bytes between the fix records and the text area, 8 a fix.
+constexpr size_t kFixGapSize = 8;
 
 }  // namespace
 
@@ -53,7 +85,7 @@ void FixBank::open(const std::string& name, VamFile& vam) {
   }
   std::vector<uint8_t> bytes;
   std::string why = "it cannot be read";
-  if (!ReadAll(indexFile.get(), &bytes) || !decode(bytes, vam.nvecs, vam.fileName, &why)) {
+  if (!StoreReadAll(indexFile.get(), &bytes) || !decode(bytes, vam.nvecs, vam.fileName, &why)) {
     heads.clear();
     headCount = 0;
     fixes.clear();
@@ -121,22 +153,8 @@ bool FixBank::decode(const std::vector<uint8_t>& bytes, int directoryEntries,
     return false;
   }
   for (int i = 0; i < c; ++i) {
-    Fix& f = fixes[static_cast<size_t>(i)];
-    f.next = r.I16();
-    f.isGroup = r.I16();
-    f.word4 = r.I16();
-    f.word6 = r.I16();
-    f.sector = r.I16();
-    f.word10 = r.I16();
-    f.groupName = r.Text(kFixGroupNameSize);
-    f.group = r.I16();
-    f.type = static_cast<char>(r.U8());
-    f.carried = r.Text(15);
-    f.options = r.Text(kFixOptionsSize);
-    f.fromYear = r.I16();
-    f.toYear = r.I16();
-    f.textLength = r.I16();
-    f.textOffset = r.I32();
+    FieldsIn in{r};
+    FixRecordFields(in, fixes[static_cast<size_t>(i)]);
     if (r.failed) {
       *why = "it ends inside fix record " + std::to_string(i + 1) + again;
       return false;
@@ -158,8 +176,34 @@ bool FixBank::decode(const std::vector<uint8_t>& bytes, int directoryEntries,
       reached[static_cast<size_t>(i)] = true;
     }
   }
-  const size_t textStart = 4 + 2 * static_cast<size_t>(h) + 88 * static_cast<size_t>(c);
+  const size_t textStart =
+      4 + 2 * static_cast<size_t>(h) + (kFixRecordSize + kFixGapSize) * static_cast<size_t>(c);
   return ReadFixTexts(r, bytes.size(), textStart, fixes, c, again, why);
+}
+
+std::vector<uint8_t> EncodeFixBank(const std::vector<int16_t>& heads,
+                                   const std::vector<Fix>& fixes) {
+  ByteWriter w;
+  w.I16(static_cast<int16_t>(fixes.size()));
+  w.I16(static_cast<int16_t>(heads.size()));
+  for (int16_t h : heads) w.I16(h);
+  auto hasText = [](const Fix& f) { return f.hasText || !f.text.empty(); };
+  FieldsOut out{w};
+  int32_t textOffset = 0;
+  for (Fix f : fixes) {
+    f.textLength = hasText(f) ? static_cast<int16_t>(f.text.size() + 1) : int16_t{0};
+    f.textOffset = textOffset;
+    FixRecordFields(out, f);
+    textOffset += f.textLength;
+  }
+  w.Text("", kFixGapSize * fixes.size());
+  for (const Fix& f : fixes)
+    if (hasText(f)) w.Text(f.text, f.text.size() + 1);
+  return std::move(w.bytes);
+}
+
+std::vector<uint8_t> EncodeEmptyFixBank(int entries) {
+  return EncodeFixBank(std::vector<int16_t>(static_cast<size_t>(entries), -1), {});
 }
 
 const char* FixBank::fixText(int i) const {

@@ -35,7 +35,9 @@
 //   76      4     textOffset (recomputed when read)
 //
 // A bank whose counts, chains or texts do not fit the file, or whose head
-// table does not match the VAM file's directory, is refused whole.
+// table does not match the VAM file's directory, is refused whole. The record
+// is read and written by one field table (fix_bank.cpp), so the program's
+// reader and kivo-data's writer cannot differ.
 #pragma once
 
 #include <cstdint>
@@ -61,11 +63,11 @@ struct Fix {
   int16_t word6 = 0;
   int16_t sector = 0;
   int16_t word10 = 0;
-  std::string groupName;
+  std::string groupName;  // at most 24 characters
   int16_t group = 0;
   char type = 0;
   std::string carried;  // the 15 bytes at 40, as read
-  std::string options;
+  std::string options;  // at most 14 characters
   int16_t fromYear = -1;
   int16_t toYear = -1;
   int16_t textLength = 0;
@@ -73,6 +75,14 @@ struct Fix {
   std::string text;  // without its terminating zero
   bool hasText = false;
 };
+
+// The bytes of a bank with these head entries and fixes. A fix has a text when
+// `text` is not empty or `hasText` is set; the text lengths and offsets are
+// set from the texts.
+std::vector<uint8_t> EncodeFixBank(const std::vector<int16_t>& heads,
+                                   const std::vector<Fix>& fixes);
+// The bytes of a bank without fixes for a VAM file of `entries` directory entries.
+std::vector<uint8_t> EncodeEmptyFixBank(int entries);
 
 class FixBank : public DataBank {
  public:

@@ -17,12 +17,6 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Reads n bytes at the file's current position.
-bool ReadBytes(FILE* f, size_t n, std::vector<uint8_t>* bytes) {
-  bytes->assign(n, 0);
-  return n == 0 || fread(bytes->data(), 1, n, f) == n;
-}
-
 void Damaged(const std::string& path, const std::string& why) {
   printf(
       "%s: %s; the groups after it are not loaded. Make the file again with kivo-data groups "
@@ -67,57 +61,110 @@ void GroupHome::load(const std::string& path) {
   createEmpty(path);
 }
 
-void GroupHome::loadDefinitions(const std::string& path) {
-  defns.assign(kMaxGroupDefns, GroupDefn());
-  FILE* f = file.get();
-  std::vector<uint8_t> bytes;
-  for (int k = 0; k < groupCount; ++k) {
-    if (offsets[k] < 0 || fseek(f, offsets[k], SEEK_SET) != 0) {
-      printf("\r\nCannot fseek.\r\n");
-      return;
-    }
-    if (!ReadBytes(f, 4, &bytes)) {
-      printf("Error reading group definition.\n");
-      return;
-    }
-    int16_t length = GetI16(bytes.data());
-    int16_t size = GetI16(bytes.data() + 2);
-    std::string which = "group " + std::to_string(k + 1);
+GroupsFault DecodeGroupRecords(const std::vector<uint8_t>& bytes, const int32_t* offsets, int count,
+                               std::vector<GroupDefn>* defns, int* loaded, std::string* why) {
+  *loaded = 0;
+  for (int k = 0; k < count; ++k) {
+    if (offsets[k] < 0) return GroupsFault::kBadOffset;
+    ByteReader r(bytes);
+    r.Seek(static_cast<size_t>(offsets[k]));
+    const int16_t length = r.I16();
+    const int16_t size = r.I16();
+    if (r.failed) return GroupsFault::kCut;
+    const std::string which = "group " + std::to_string(k + 1);
     if (size < 0 || size > kMaxGroupSize) {
-      Damaged(path, which + " counts " + std::to_string(size) + " members, outside 0 to " +
-                        std::to_string(kMaxGroupSize));
-      return;
+      *why = which + " counts " + std::to_string(size) + " members, outside 0 to " +
+             std::to_string(kMaxGroupSize);
+      return GroupsFault::kDamaged;
     }
-    int nameArea = length - 4 - 2 * size;
+    const int nameArea = length - 4 - 2 * size;
     if (nameArea <= 0) {
-      Damaged(path, which + " has a record length of " + std::to_string(length) +
-                        ", too short for its members and name");
-      return;
+      *why = which + " has a record length of " + std::to_string(length) +
+             ", too short for its members and name";
+      return GroupsFault::kDamaged;
     }
-    if (!ReadBytes(f, 2 * static_cast<size_t>(size), &bytes)) {
-      printf("Error reading group definition.\n");
-      return;
-    }
-    GroupDefn& g = defns[static_cast<size_t>(k)];
+    GroupDefn g;
     g.members.resize(static_cast<size_t>(size));
-    for (int m = 0; m < size; ++m) g.members[static_cast<size_t>(m)] = GetI16(bytes.data() + 2 * m);
-    if (!ReadBytes(f, static_cast<size_t>(nameArea), &bytes)) {
-      g = GroupDefn();
-      printf("Error reading group definition.\n");
-      return;
-    }
-    const char* name = reinterpret_cast<const char*>(bytes.data());
-    size_t nameLength = strnlen(name, static_cast<size_t>(nameArea));
-    if (nameLength > static_cast<size_t>(kMaxGroupNameLength)) {
-      g = GroupDefn();
-      Damaged(path, which + " has a name of more than " + std::to_string(kMaxGroupNameLength) +
-                        " characters");
-      return;
+    for (auto& m : g.members) m = r.I16();
+    g.name = r.Text(static_cast<size_t>(nameArea));
+    if (r.failed) return GroupsFault::kCut;
+    if (g.name.size() > static_cast<size_t>(kMaxGroupNameLength)) {
+      *why =
+          which + " has a name of more than " + std::to_string(kMaxGroupNameLength) + " characters";
+      return GroupsFault::kDamaged;
     }
     g.length = length;
     g.size = size;
-    g.name.assign(name, nameLength);
-    ++loaded;
+    (*defns)[static_cast<size_t>(k)] = std::move(g);
+    ++*loaded;
+  }
+  return GroupsFault::kNone;
+}
+
+bool DecodeGroupNames(const std::vector<uint8_t>& bytes, std::vector<std::string>* names) {
+  names->clear();
+  ByteReader r(bytes);
+  const int16_t count = r.I16();
+  if (count < 0 || count > kMaxGroupDefns) return false;
+  if (count == 0) return true;
+  r.Skip(4);
+  int32_t offsets[kMaxGroupDefns] = {};
+  for (auto& o : offsets) o = r.I32();
+  if (r.failed) return false;
+  std::vector<GroupDefn> defns(static_cast<size_t>(count));
+  int loaded = 0;
+  std::string why;
+  if (DecodeGroupRecords(bytes, offsets, count, &defns, &loaded, &why) != GroupsFault::kNone)
+    return false;
+  for (const GroupDefn& g : defns) names->push_back(g.name);
+  return true;
+}
+
+std::vector<uint8_t> EncodeGroups(const std::vector<GroupDefinition>& groups) {
+  ByteWriter records;
+  std::vector<int32_t> offsets(kMaxGroupDefns, 0);
+  size_t count = groups.size() < kMaxGroupDefns ? groups.size() : kMaxGroupDefns;
+  for (size_t k = 0; k < count; ++k) {
+    const GroupDefinition& g = groups[k];
+    offsets[k] = kGroupsHeaderSize + static_cast<int32_t>(records.bytes.size());
+    records.I16(static_cast<int16_t>(4 + 2 * g.members.size() + g.name.size() + 1));
+    records.I16(static_cast<int16_t>(g.members.size()));
+    for (int16_t m : g.members) records.I16(m);
+    records.Text(g.name, g.name.size() + 1);
+  }
+  int32_t end = kGroupsHeaderSize + static_cast<int32_t>(records.bytes.size());
+  if (count < static_cast<size_t>(kMaxGroupDefns)) offsets[count] = end;
+  ByteWriter w;
+  w.I16(static_cast<int16_t>(count));
+  w.I32(end);
+  for (int32_t o : offsets) w.I32(o);
+  w.bytes.insert(w.bytes.end(), records.bytes.begin(), records.bytes.end());
+  return std::move(w.bytes);
+}
+
+void GroupHome::loadDefinitions(const std::string& path) {
+  defns.assign(kMaxGroupDefns, GroupDefn());
+  std::vector<uint8_t> bytes;
+  if (!StoreReadAll(file.get(), &bytes)) {
+    printf("Error reading group definition.\n");
+    return;
+  }
+  int decoded = 0;
+  std::string why;
+  const GroupsFault fault = DecodeGroupRecords(bytes, offsets, groupCount, &defns, &decoded, &why);
+  loaded = static_cast<int16_t>(decoded);
+  switch (fault) {
+    case GroupsFault::kNone:
+      break;
+    case GroupsFault::kBadOffset:
+      printf("\r\nCannot fseek.\r\n");
+      break;
+    case GroupsFault::kCut:
+      printf("Error reading group definition.\n");
+      break;
+    case GroupsFault::kDamaged:
+      Damaged(path, why);
+      break;
   }
 }
 

@@ -18,7 +18,9 @@
 //   4       2 * n        member sector numbers, int16, 1-based
 //   4 + 2n  L - 4 - 2n   the group's name, zero-terminated (at most 21 characters)
 //
-// A header count of 0 makes the file the empty 1206-byte one again. A
+// The records are read by one decoder, DecodeGroupRecords, for the program
+// and for kivo-data alike. A header count of 0 makes the file the empty
+// 1206-byte one again. A
 // negative or oversized count, or a record that does not fit the file or the
 // limits above, is reported; the groups before it stay loaded and the file is
 // left as it is.
@@ -42,6 +44,31 @@ struct GroupDefn {
   std::vector<int16_t> members;
   std::string name;
 };
+
+// A group as kivo-data writes it.
+struct GroupDefinition {
+  std::string name;
+  std::vector<int16_t> members;
+};
+
+// The bytes of "groups.bin" for these groups (at most 300 of them).
+std::vector<uint8_t> EncodeGroups(const std::vector<GroupDefinition>& groups);
+
+// How decoding the definition records ended: all read, at a negative offset,
+// at a record cut short by the end of the file, at a record outside the
+// limits (*why says how).
+enum class GroupsFault { kNone, kBadOffset, kCut, kDamaged };
+
+// Decodes the records of the first `count` groups, at `offsets` in `bytes`
+// (the whole file), into defns[0] on; stops at the first record that is not
+// whole or valid. *loaded receives the number of groups decoded.
+GroupsFault DecodeGroupRecords(const std::vector<uint8_t>& bytes, const int32_t* offsets, int count,
+                               std::vector<GroupDefn>* defns, int* loaded, std::string* why);
+
+// The names of the groups in the bytes of a "groups.bin", in order, as a run
+// loads them (none from a file shorter than a count or counting none); false
+// when a run would report the file as damaged.
+bool DecodeGroupNames(const std::vector<uint8_t>& bytes, std::vector<std::string>* names);
 
 class GroupHome {
  public:

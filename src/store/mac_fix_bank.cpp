@@ -5,18 +5,41 @@
 
 #include "base/console.h"
 #include "store/bytes.h"
+#include "store/file_io.h"
 #include "store/fix_texts.h"
 
 namespace {
 
-bool ReadAll(FILE* f, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  if (fseek(f, 0, SEEK_SET) != 0) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  return ferror(f) == 0;
+// The definition record, 30 bytes, field by field: `io` reads each field into
+// `f` (FieldsIn) or writes it from `f` (FieldsOut).
+template <typename Io, typename F>
+void MacFixRecordFields(Io& io, F& f) {
+  io.Char(f.spare);
+  io.Text(f.carried, 15);
+  io.I16(f.fromYear);
+  io.I16(f.word18);
+  io.I16(f.textLength);
+  io.I32(f.textOffset);
+  io.Skip(4);
 }
+
+struct FieldsIn {
+  ByteReader& r;
+  void I16(int16_t& v) { v = r.I16(); }
+  void I32(int32_t& v) { v = r.I32(); }
+  void Char(char& c) { c = static_cast<char>(r.U8()); }
+  void Text(std::string& s, size_t width) { s = r.Text(width); }
+  void Skip(size_t n) { r.Skip(n); }
+};
+
+struct FieldsOut {
+  ByteWriter& w;
+  void I16(int16_t v) { w.I16(v); }
+  void I32(int32_t v) { w.I32(v); }
+  void Char(char c) { w.U8(static_cast<uint8_t>(c)); }
+  void Text(const std::string& s, size_t width) { w.Text(s, width); }
+  void Skip(size_t n) { w.Text("", n); }
+};
 
 long FileSize(FILE* f) {
   if (fseek(f, 0, SEEK_END) != 0) return -1;
@@ -89,7 +112,7 @@ int MacFixBank::open(const std::string& name) {
   }
   std::vector<uint8_t> bytes;
   std::string why, catalogue;
-  if (!ReadAll(indexFile.get(), &bytes)) {
+  if (!StoreReadAll(indexFile.get(), &bytes)) {
     printf("\r\nCannot fseek.\r\n");
     return fail();
   }
@@ -156,14 +179,8 @@ bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why
   }
   records.assign(c, MacFix());
   for (int k = 0; k < c; ++k) {
-    MacFix& f = records[static_cast<size_t>(k)];
-    f.spare = static_cast<char>(r.U8());
-    f.carried = r.Text(15);
-    f.fromYear = r.I16();
-    f.word18 = r.I16();
-    f.textLength = r.I16();
-    f.textOffset = r.I32();
-    r.Skip(4);
+    FieldsIn in{r};
+    MacFixRecordFields(in, records[static_cast<size_t>(k)]);
     if (r.failed) {
       *why = "it ends inside definition record " + std::to_string(k + 1);
       return false;
@@ -172,6 +189,22 @@ bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why
   if (!ReadFixTexts(r, bytes.size(), r.pos(), records, c, "", why)) return false;
   count = c;
   return true;
+}
+
+std::vector<uint8_t> EncodeMacFixRecords(const std::vector<MacFix>& records) {
+  ByteWriter w;
+  auto hasText = [](const MacFix& f) { return f.hasText || !f.text.empty(); };
+  FieldsOut out{w};
+  int32_t textOffset = 0;
+  for (MacFix f : records) {
+    f.textLength = hasText(f) ? static_cast<int16_t>(f.text.size() + 1) : int16_t{0};
+    f.textOffset = textOffset;
+    MacFixRecordFields(out, f);
+    textOffset += f.textLength;
+  }
+  for (const MacFix& f : records)
+    if (hasText(f)) w.Text(f.text, f.text.size() + 1);
+  return std::move(w.bytes);
 }
 
 int MacFixBank::fixName(int k, std::string* name) const {

@@ -37,7 +37,8 @@
 //   26      4     not used
 //
 // A bank whose counts, names, records or texts do not fit its files is
-// refused whole, with a message naming the file.
+// refused whole, with a message naming the file. The definition record is
+// read and written by one field table (mac_fix_bank.cpp).
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,11 @@ struct MacFix {
   std::string text;  // without its terminating zero
   bool hasText = false;
 };
+
+// The definition records and the text area of an index file, the part after
+// its names block. A fix has a text when `text` is not empty or `hasText` is
+// set; the text lengths and offsets are set from the texts.
+std::vector<uint8_t> EncodeMacFixRecords(const std::vector<MacFix>& records);
 
 class MacFixBank : public DataBank {
  public:

@@ -12,6 +12,7 @@ list(APPEND KIVO_SOURCES
   src/store/store_files.cpp
   src/store/store_lock.cpp
   src/store/vam_file.cpp
+  src/store/vam_layout.cpp
   src/store/tseries.cpp
   src/store/vesk_bank.cpp
   src/store/vesk_date.cpp

@@ -112,13 +112,12 @@ void VamFile::reset() {
   count = 0;
   nvecs = entries = 0;
   packedNameCount = 0;
-  nameOffsets.clear();
   sizes.clear();
   positions.clear();
   cols.clear();
   rows.clear();
   lags.clear();
-  names.clear();
+  entryNames.clear();
   rowStubs.clear();
   colStubs.clear();
   types.clear();
@@ -178,125 +177,33 @@ int VamFile::open(const std::string& name, int checkCompanion) {
 // or corrupt file is refused with the reason in `err`.
 bool VamFile::readDirectory(std::string* err) {
   FILE* f = file.get();
-  int64_t fileSize = FileSize(f);
-  std::vector<uint8_t> bytes;
-  if (fileSize < kVamHeaderSize || !ReadAt(f, 0, kVamHeaderSize, &bytes)) {
-    *err = "header shorter than its fields";
-    return false;
+  VamLayout layout;
+  int32_t start = 0;
+  auto read = [f](int64_t at, size_t count, std::vector<uint8_t>* bytes) {
+    return ReadAt(f, at, count, bytes);
+  };
+  if (!DecodeVamDirectory(read, FileSize(f), &layout, &start, err)) return false;
+  firstYear = layout.firstYear;
+  lastYear = layout.lastYear;
+  nnpy = layout.nnpy();
+  startpsn = start;
+  nvecs = static_cast<int16_t>(layout.entries.size());
+  reserved = layout.reserved;
+  packedNameCount = static_cast<int16_t>(layout.packedNames.size());
+  headerTitle = layout.title;
+  packedNames = layout.packedNames;
+  positions = layout.positions();
+  for (const VamEntrySpec& e : layout.entries) {
+    entryNames.push_back(e.name);
+    sizes.push_back(e.values());
+    rows.push_back(e.rows);
+    cols.push_back(e.cols);
+    lags.push_back(e.lags);
+    types.push_back(e.type);
+    rowStubs.push_back(e.rowStub);
+    colStubs.push_back(e.colStub);
   }
-  ByteReader head(bytes);
-  firstYear = head.F32();
-  lastYear = head.F32();
-  nnpy = head.I32();
-  startpsn = head.I32();
-  nvecs = head.I16();
-  reserved = head.I16();
-  packedNameCount = head.I16();
-  headerTitle = head.Text(kVamTitleSize);
-
-  if (!std::isfinite(firstYear) || !std::isfinite(lastYear) || firstYear < -32768.0f ||
-      firstYear > 32767.0f) {
-    *err = "years out of range";
-    return false;
-  }
-  double span = std::trunc(static_cast<double>(lastYear) - firstYear);
-  if (span < 0 || span >= 32767) {
-    *err = "last year before first year";
-    return false;
-  }
-  if (nnpy < 0 || startpsn < 0 || nvecs < 0) {
-    *err = "negative count or position in header";
-    return false;
-  }
-  if (packedNameCount < 0) packedNameCount = 0;
-  const int64_t n = nvecs;
-  const int64_t m = packedNameCount;
-
-  // Packed names and the name offsets, which give the names block length.
-  int64_t at = kVamHeaderSize;
-  int64_t part = kVamPackedNameSize * m + 2 * (n + 1);
-  if (at + part > fileSize || !ReadAt(f, at, static_cast<size_t>(part), &bytes)) {
-    *err = "directory runs past the end of the file";
-    return false;
-  }
-  ByteReader r(bytes);
-  for (int64_t i = 0; i < m; ++i) packedNames.push_back(r.Text(kVamPackedNameSize));
-  nameOffsets.resize(static_cast<size_t>(n + 1));
-  for (auto& o : nameOffsets) o = static_cast<uint16_t>(r.I16());
-  const int64_t nameBytes = nameOffsets[static_cast<size_t>(n)];
-  at += part;
-
-  part = 4 * n + 2 * n * 3 + n + nameBytes + 2 * kVamStubSize * n;
-  if (at + part > fileSize || !ReadAt(f, at, static_cast<size_t>(part), &bytes)) {
-    *err = "directory runs past the end of the file";
-    return false;
-  }
-  at += part;
-  ByteReader d(bytes);
-  sizes.resize(static_cast<size_t>(n));
-  rows.resize(static_cast<size_t>(n));
-  cols.resize(static_cast<size_t>(n));
-  lags.resize(static_cast<size_t>(n));
-  types.resize(static_cast<size_t>(n));
-  for (auto& v : sizes) v = d.I32();
-  for (auto& v : rows) v = d.I16();
-  for (auto& v : cols) v = d.I16();
-  for (auto& v : lags) v = d.I16();
-  for (auto& v : types) v = static_cast<char>(d.U8());
-  names.resize(static_cast<size_t>(nameBytes));
-  for (auto& c : names) c = static_cast<char>(d.U8());
-  for (int64_t i = 0; i < n; ++i) rowStubs.push_back(d.Text(kVamStubSize));
-  for (int64_t i = 0; i < n; ++i) colStubs.push_back(d.Text(kVamStubSize));
-  if (d.failed) {
-    *err = "directory runs past the end of the file";
-    return false;
-  }
-
-  if (n > 0 && (nameBytes == 0 || names[static_cast<size_t>(nameBytes - 1)] != 0)) {
-    *err = "names block not terminated";
-    return false;
-  }
-  positions.assign(static_cast<size_t>(n + 1), 0);
-  int64_t place = 0;
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    if (nameOffsets[i] >= nameBytes) {
-      *err = "name offset beyond the name block";
-      return false;
-    }
-    if (sizes[i] < 0 || rows[i] < 0 || cols[i] < 0) {
-      *err = std::string("negative size of ") + entryName(static_cast<int>(i));
-      return false;
-    }
-    if (types[i] == 'p') {
-      if (lags[i] < 0 || lags[i] >= m) {
-        *err = std::string("packed matrix ") + entryName(static_cast<int>(i)) +
-               " names no packed file";
-        return false;
-      }
-    } else {
-      if (static_cast<int64_t>(rows[i]) * cols[i] != sizes[i]) {
-        *err = std::string("size of ") + entryName(static_cast<int>(i)) +
-               " does not match its rows and columns";
-        return false;
-      }
-      place += sizes[i];
-    }
-    if (place > nnpy) {
-      *err = "entries do not fit a year's record";
-      return false;
-    }
-    positions[i + 1] = static_cast<int32_t>(place);
-  }
-  if (startpsn < at) {
-    *err = "data area overlaps the directory";
-    return false;
-  }
-  years = static_cast<int16_t>(span + 1);
-  if (startpsn + 4 * static_cast<int64_t>(nnpy) * years > fileSize) {
-    *err = "data area shorter than its " + std::to_string(years) + " years";
-    return false;
-  }
-
+  years = static_cast<int16_t>(layout.years());
   entries = static_cast<uint16_t>(nvecs);
   periods = static_cast<uint16_t>(years);
   int first = static_cast<int>(firstYear);
@@ -320,18 +227,18 @@ const char* VamFile::setName(const std::string& text) {
 int VamFile::writeHeader() {
   if (status != 1) return -1;
   if (readOnly) return 0;  // the header stays as the file has it
-  ByteWriter w;
-  w.F32(firstYear);
-  w.F32(lastYear);
-  w.I32(nnpy);
-  w.I32(startpsn);
-  w.I16(nvecs);
-  w.I16(reserved);
-  w.I16(packedNameCount);
-  w.Text(headerTitle, kVamTitleSize);
-  for (const auto& p : packedNames) w.Text(p, kVamPackedNameSize);
+  VamHeader h;
+  h.firstYear = firstYear;
+  h.lastYear = lastYear;
+  h.nnpy = nnpy;
+  h.startpsn = startpsn;
+  h.nvecs = nvecs;
+  h.reserved = reserved;
+  h.title = headerTitle;
+  h.packedNames = packedNames;
+  const std::vector<uint8_t> bytes = EncodeVamHeader(h);
   FILE* f = file.get();
-  if (!StoreSeek(f, 0) || StoreWrite(f, w.bytes.data(), w.bytes.size()) != w.bytes.size()) {
+  if (!StoreSeek(f, 0) || StoreWrite(f, bytes.data(), bytes.size()) != bytes.size()) {
     return -1;
   }
   return StoreFlush(f) ? 0 : -1;
@@ -566,39 +473,29 @@ int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) 
   if (fileSize < kPackedHeaderSize || !ReadAt(f, 0, kPackedHeaderSize, &bytes)) {
     return corrupt("header shorter than its fields");
   }
-  ByteReader h(bytes);
-  h.Skip(80);
-  int16_t pmFirstYear = h.I16();
-  int16_t pmLastYear = h.I16();
-  h.Skip(2);
-  int16_t rowCount = h.I16();
-  h.Skip(2);  // number of columns: the cells' column numbers are checked instead
-  int16_t firstRow = h.I16();
-  int16_t firstCol = h.I16();
-  int16_t lastRow = h.I16();
-  h.Skip(2);
-  int32_t cells = h.I32();
+  PackedHeader h;
+  DecodePackedHeader(bytes, &h);  // the bytes are a whole header
+  const int16_t rowCount = h.rows;
+  const int16_t firstRow = h.firstRow;
+  const int16_t firstCol = h.firstCol;
+  const int32_t cells = h.cells;
+  std::string why;
 
-  if (number < firstRow || number > lastRow) {
+  if (number < firstRow || number > h.lastRow) {
     printf("Error: Invalid row number: %d!\n", number);
     return -1;
   }
-  if (rowCount < 0 || cells < 0 || pmLastYear < pmFirstYear) {
-    return corrupt("negative counts");
-  }
+  if (!PackedHeaderValid(h, &why)) return corrupt(why.c_str());
   const int k = number - firstRow;
   if (k >= rowCount) return corrupt("row outside its row counts");
-  const int pmYears = pmLastYear - pmFirstYear + 1;
+  const int pmYears = h.years();
   if (pmYears > years) {
     printf("Error: %s holds %d years, more than the %d of the VAM file.\n", fileName.c_str(),
            pmYears, years);
     return -1;
   }
-  const int64_t valuesAt =
-      kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * static_cast<int64_t>(cells);
-  if (valuesAt + 4 * static_cast<int64_t>(cells) * pmYears > fileSize) {
-    return corrupt("data shorter than its years");
-  }
+  const int64_t valuesAt = h.valuesAt();
+  if (!PackedValuesFit(h, fileSize, &why)) return corrupt(why.c_str());
 
   std::fill(cache.begin(), cache.end(), 0.0f);
   if (!ReadAt(f, kPackedHeaderSize, 2 * static_cast<size_t>(rowCount), &bytes)) {
@@ -617,8 +514,7 @@ int VamFile::pmload(const std::string& fileName, char /*mode*/, int16_t number) 
   if (total > cells) return corrupt("row counts exceed the stored cells");
 
   std::vector<int> place(static_cast<size_t>(s));
-  if (!ReadAt(f, kPackedHeaderSize + 2 * static_cast<int64_t>(rowCount) + 2 * before,
-              2 * static_cast<size_t>(s), &bytes)) {
+  if (!ReadAt(f, h.columnsAt() + 2 * before, 2 * static_cast<size_t>(s), &bytes)) {
     return corrupt("column numbers cut short");
   }
   for (int j = 0; j < s; ++j) {

@@ -3,6 +3,8 @@
 // it for update, never changes its directory, and writes values only into the
 // places the directory provides.
 //
+// The header and directory are read and written through store/vam_layout.h.
+//
 // VAM file, little-endian, no padding (n = nvecs, m = packedNameCount):
 //
 //   OFFSET        SIZE          DESCRIPTION
@@ -62,14 +64,10 @@
 #include <vector>
 
 #include "store/data_bank.h"
+#include "store/vam_layout.h"
 
 class VeskBank;
 
-constexpr int kVamHeaderSize = 102;
-constexpr int kVamTitleSize = 80;
-constexpr int kVamPackedNameSize = 32;
-constexpr int kVamStubSize = 30;
-constexpr int kPackedHeaderSize = 119;
 constexpr int kVamFileCount = 10;
 
 class VamFile : public DataBank {
@@ -120,7 +118,7 @@ class VamFile : public DataBank {
   void forgetYear(int year);
 
   // Name of entry i.
-  const char* entryName(int i) const { return names.data() + nameOffsets[i]; }
+  const char* entryName(int i) const { return entryNames[static_cast<size_t>(i)].c_str(); }
   // Type letter of entry i, 0 past the last entry.
   char typeOf(int i) const { return i >= 0 && i < nvecs ? types[i] : 0; }
   // Byte position of value 1 of the values at `position` for `year`, or -1
@@ -139,14 +137,13 @@ class VamFile : public DataBank {
   int16_t reserved = 0;
   int16_t packedNameCount = 0;
   std::string headerTitle;
-  std::vector<uint16_t> nameOffsets;
   std::vector<int32_t> sizes;
   std::vector<int32_t> positions;
   uint16_t entries = 0;
   std::vector<int16_t> cols;
   std::vector<int16_t> rows;
   std::vector<int16_t> lags;
-  std::vector<char> names;
+  std::vector<std::string> entryNames;
   std::vector<std::string> rowStubs;
   std::vector<std::string> colStubs;
   std::vector<char> types;

@@ -59,6 +59,82 @@ VeskBank::~VeskBank() {
   if (mode == 'w') writeIndex();
 }
 
+std::vector<uint8_t> EncodeVeskHeader(const VeskHeader& header) {
+  ByteWriter w;
+  w.I16(header.baseYear);
+  w.I16(header.firstPeriod);
+  w.I16(header.periods);
+  w.Text(header.title.substr(0, kVeskTitleMax), kVeskTitleWidth);
+  return std::move(w.bytes);
+}
+
+bool DecodeVeskHeader(const std::vector<uint8_t>& bytes, VeskHeader* header, std::string* why) {
+  ByteReader r(bytes);
+  VeskHeader h;
+  h.baseYear = r.I16();
+  h.firstPeriod = r.I16();
+  h.periods = r.I16();
+  h.title = r.Text(kVeskTitleWidth);
+  if (r.failed) {
+    *why = "it ends inside its header";
+    return false;
+  }
+  const int normalised = h.baseYear < 1900 ? h.baseYear + 1900 : h.baseYear;
+  if (h.periods < 0 || normalised < 0) {
+    *why = h.periods < 0 ? "negative observations per series" : "negative base year";
+    return false;
+  }
+  *header = std::move(h);
+  return true;
+}
+
+std::vector<uint8_t> EncodeVeskIndex(const std::vector<std::string>& names) {
+  ByteWriter w;
+  w.I16(static_cast<int16_t>(names.size()));
+  uint16_t offset = 0;
+  std::string block;
+  for (const std::string& name : names) {
+    w.I16(static_cast<int16_t>(offset));
+    block.append(name.c_str());
+    block.push_back('\0');
+    offset = static_cast<uint16_t>(block.size());
+  }
+  w.I16(static_cast<int16_t>(offset));
+  block.push_back('\0');  // the byte after the names
+  w.bytes.insert(w.bytes.end(), block.begin(), block.end());
+  return std::move(w.bytes);
+}
+
+bool DecodeVeskIndex(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* offsets,
+                     std::vector<char>* block, std::string* why, int* message) {
+  auto fail = [&](int number, std::string reason) {
+    *message = number;
+    *why = std::move(reason);
+    return false;
+  };
+  ByteReader r(bytes);
+  const int16_t n = r.I16();
+  if (r.failed) return fail(16, "it ends before the number of series");
+  if (n < 0) return fail(16, "negative number of series");
+  std::vector<uint16_t> at(static_cast<size_t>(n) + 1);
+  for (auto& o : at) o = static_cast<uint16_t>(r.I16());
+  if (r.failed) return fail(17, "it ends inside the name offsets");
+  if (at[static_cast<size_t>(n)] == UINT16_MAX) return fail(18, "the name block is too long");
+  const size_t size = static_cast<size_t>(at[static_cast<size_t>(n)]) + 1;
+  if (r.remaining() < size) return fail(18, "it ends inside the name block");
+  std::vector<char> names(bytes.begin() + static_cast<long>(r.pos()),
+                          bytes.begin() + static_cast<long>(r.pos() + size));
+  const uint16_t used = at[static_cast<size_t>(n)];
+  for (int k = 0; k < n; ++k) {
+    const uint16_t start = at[static_cast<size_t>(k)];
+    if (start >= used || memchr(&names[start], 0, used - start) == nullptr)
+      return fail(18, "name " + std::to_string(k) + " lies outside the name block");
+  }
+  *offsets = std::move(at);
+  *block = std::move(names);
+  return true;
+}
+
 int VeskBank::open(const std::string& name) {
   return openFiles(name, "rb+");
 }
@@ -99,17 +175,17 @@ int VeskBank::openFiles(const std::string& name, const char* fileMode) {
     kind = 'x';
     return failOpen();
   }
-  ByteReader header(bytes);
-  int16_t base = header.I16();
-  int16_t first = header.I16();
-  int16_t observations = header.I16();
-  title = header.Text(kVeskTitleWidth);
-  int normalised = base < 1900 ? base + 1900 : base;
-  if (observations < 0 || normalised < 0) {
-    Damaged(fileName, observations < 0 ? "negative observations per series" : "negative base year");
+  VeskHeader header;
+  std::string why;
+  if (!DecodeVeskHeader(bytes, &header, &why)) {
+    Damaged(fileName, why);
     kind = 'x';
     return failOpen();
   }
+  title = header.title;
+  const int16_t first = header.firstPeriod;
+  const int16_t observations = header.periods;
+  const int normalised = header.baseYear < 1900 ? header.baseYear + 1900 : header.baseYear;
   baseYear = static_cast<uint16_t>(normalised);
   firstPeriod = static_cast<uint16_t>(first);
   periods = static_cast<uint16_t>(observations);
@@ -125,47 +201,19 @@ int VeskBank::openFiles(const std::string& name, const char* fileMode) {
     BankMessage(15);
     return failOpen();
   }
-  if (!ReadBytes(indexFile.get(), bytes, 2)) {
+  if (!StoreReadAll(indexFile.get(), &bytes)) {
     BankMessage(16);
-    Damaged(indexFileName, "it ends before the number of series");
+    Damaged(indexFileName, "it cannot be read");
     return failOpen();
   }
-  int16_t n = GetI16(bytes.data());
-  if (n < 0) {
-    BankMessage(16);
-    Damaged(indexFileName, "negative number of series");
+  int message = 0;
+  if (!DecodeVeskIndex(bytes, &nameOffsets, &nameBlock, &why, &message)) {
+    BankMessage(message);
+    Damaged(indexFileName, why);
     return failOpen();
   }
-  if (!ReadBytes(indexFile.get(), bytes, 2 * (static_cast<size_t>(n) + 1))) {
-    BankMessage(17);
-    Damaged(indexFileName, "it ends inside the name offsets");
-    return failOpen();
-  }
-  nameOffsets.resize(static_cast<size_t>(n) + 1);
-  for (size_t k = 0; k < nameOffsets.size(); ++k) {
-    nameOffsets[k] = static_cast<uint16_t>(GetI16(bytes.data() + 2 * k));
-  }
-  if (nameOffsets[n] == UINT16_MAX) {
-    BankMessage(18);
-    Damaged(indexFileName, "the name block is too long");
-    return failOpen();
-  }
-  nameBlockSize = static_cast<uint16_t>(nameOffsets[n] + 1);
-  if (!ReadBytes(indexFile.get(), bytes, nameBlockSize)) {
-    BankMessage(18);
-    Damaged(indexFileName, "it ends inside the name block");
-    return failOpen();
-  }
-  nameBlock.assign(bytes.begin(), bytes.end());
-  // Every name must start inside the used block and end there with a zero.
-  for (int k = 0; k < n; ++k) {
-    uint16_t at = nameOffsets[k];
-    if (at >= nameOffsets[n] || memchr(&nameBlock[at], 0, nameOffsets[n] - at) == nullptr) {
-      BankMessage(18);
-      Damaged(indexFileName, "name " + std::to_string(k) + " lies outside the name block");
-      return failOpen();
-    }
-  }
+  const int16_t n = static_cast<int16_t>(nameOffsets.size() - 1);
+  nameBlockSize = static_cast<uint16_t>(nameBlock.size());
   long needed = VeskRecordOffset(n, periods);
   long size = FileSize(file.get());
   if (size < needed) {
@@ -330,12 +378,12 @@ const char* VeskBank::setName(const std::string& text) {
     BankMessage(15);
     return nullptr;
   }
-  ByteWriter header;
-  header.I16(static_cast<int16_t>(baseYear));
-  header.I16(static_cast<int16_t>(firstPeriod));
-  header.I16(static_cast<int16_t>(periods));
-  header.Text(title, kVeskTitleWidth);
-  if (!WriteBytes(file.get(), header.bytes)) {
+  VeskHeader header;
+  header.baseYear = static_cast<int16_t>(baseYear);
+  header.firstPeriod = static_cast<int16_t>(firstPeriod);
+  header.periods = static_cast<int16_t>(periods);
+  header.title = title;
+  if (!WriteBytes(file.get(), EncodeVeskHeader(header))) {
     ConsolePrintf(MessageText("msgbk", 1), fileName.c_str());
     return nullptr;
   }

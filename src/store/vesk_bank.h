@@ -44,6 +44,28 @@ constexpr long VeskRecordOffset(long k, long periods) {
   return kVeskHeaderSize + k * (1 + 4 * periods);
 }
 
+// The header of a bank file, its fields as stored (the base year not yet
+// taken past 1900).
+struct VeskHeader {
+  int16_t baseYear = 0;
+  int16_t firstPeriod = 1;
+  int16_t periods = 0;
+  std::string title;  // cut to 79 characters when written
+};
+std::vector<uint8_t> EncodeVeskHeader(const VeskHeader& header);
+// False with *why when the bytes are shorter than a header, the observations
+// are negative or the base year is (after taking it past 1900).
+bool DecodeVeskHeader(const std::vector<uint8_t>& bytes, VeskHeader* header, std::string* why);
+
+// The bytes of an index file of these names.
+std::vector<uint8_t> EncodeVeskIndex(const std::vector<std::string>& names);
+// The name offsets and the name block (with the byte after the names) of the
+// bytes of an index file. Every name starts inside the used block and ends
+// there with a zero. False with *why, and in *message the number of the
+// catalogue message the program shows for the fault.
+bool DecodeVeskIndex(const std::vector<uint8_t>& bytes, std::vector<uint16_t>* offsets,
+                     std::vector<char>* block, std::string* why, int* message);
+
 class VeskBank : public DataBank {
  public:
   // An empty bank: nothing open, a catalogue of its own.

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "e2e/model_fixture.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(FixBanksStartup, VectorFixBankMissingEmptyOrValid) {
     size_t pauses;
   };
   // A bank of one fix for the fixture's 35 directory entries.
-  std::vector<uint8_t> one = EncodeFixBank(std::vector<int16_t>(35, -1), {FixBankRecord()});
+  std::vector<uint8_t> one = EncodeFixBank(std::vector<int16_t>(35, -1), {Fix()});
   const Case cases[] = {
       {"missing", false, "", "\r\n Cannot open index file fixes.fin\r\nNo bank now assigned\r\n",
        1},
@@ -83,7 +83,7 @@ TEST(FixBanksStartup, GroupsAreCreatedLoadedAndResolved) {
   ModelFolder g;
   g.writeEmptyFixBank = false;
   g.Write();
-  std::vector<FixBankRecord> fixes(3);
+  std::vector<Fix> fixes(3);
   const char* names[] = {"goods", "Goods", "all"};
   for (int i = 0; i < 3; ++i) {
     fixes[i].isGroup = 1;

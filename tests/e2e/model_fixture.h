@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "images/fix_bank_writer.h"
 #include "images/vam_writer.h"
 #include "images/vesk_writer.h"
+#include "store/fix_bank.h"
 #include "support/kivo_run.h"
 
 namespace model_e2e {

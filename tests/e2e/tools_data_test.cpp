@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "images/vam_writer.h"
 #include "support/data_tool_run.h"
 #include "support/kivo_run.h"
 
@@ -168,6 +169,34 @@ TEST_F(DataTool, VamCsvRoundTripIsExact) {
             "year  out:1  out:2  out:sum    AM:2:1\n"
             "2000   10.5  20.25    30.75         0\n"
             "2001      0      0        0  0.333333\n");
+}
+
+// A file the program runs on, with an entry of no rows and three values of
+// the record after the entries, is one kivo-data lists, shows, exports and
+// takes its export back from without changing a byte.
+TEST_F(DataTool, EmptyEntriesAndSlackRecordsAreAFileLikeAnother) {
+  VamLayout layout;
+  layout.firstYear = 2000;
+  layout.lastYear = 2001;
+  layout.entries = {{"none", 0, 1, 0, 'v', -1, "", ""}, {"out", 2, 1, 0, 'v', -1, "", ""}};
+  layout.recordLength = 5;
+  std::string err;
+  ASSERT_TRUE(WriteVamFile(Path("s.vam"), layout, {1, 2, 7, 7, 7, 3, 4, 7, 7, 7}, &err)) << err;
+  const std::string before = ReadFileText(Path("s.vam"));
+
+  DataToolResult listed = Run({"vam", "list", "s.vam"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("2 entries, 5 values a year"), std::string::npos) << listed.out;
+  DataToolResult shown = Run({"vam", "show", "s.vam", "out"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "year  out:1  out:2\n2000      1      2\n2001      3      4\n");
+  ASSERT_EQ(Run({"vam", "export", "s.vam", "--output", "e.csv"}).status, 0);
+  EXPECT_EQ(ReadFileText(Path("e.csv")),
+            "name,year,row,1,2\r\nnone,2000,\r\nnone,2001,\r\nout,2000,,1,2\r\n"
+            "out,2001,,3,4\r\n");
+  DataToolResult imported = Run({"vam", "import", "s.vam", "e.csv"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(ReadFileText(Path("s.vam")), before);
 }
 
 TEST_F(DataTool, BankCsvRoundTripIsExact) {

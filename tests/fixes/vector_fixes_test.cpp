@@ -10,8 +10,6 @@
 #include "arrays/vector.h"
 #include "base/console.h"
 #include "base/run_settings.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "store/declared_vars.h"
 #include "store/fix_bank.h"
 #include "store/group_home.h"
@@ -27,8 +25,8 @@ float Stored(int k, int year) {
   return static_cast<float>(10 * k + (year - 2000));
 }
 
-FixBankRecord SectorFix(int16_t s, char type, int16_t from = 2001, int16_t to = 2004) {
-  FixBankRecord f;
+Fix SectorFix(int16_t s, char type, int16_t from = 2001, int16_t to = 2004) {
+  Fix f;
   f.sector = s;
   f.group = -1;
   f.type = type;
@@ -37,8 +35,8 @@ FixBankRecord SectorFix(int16_t s, char type, int16_t from = 2001, int16_t to = 
   return f;
 }
 
-FixBankRecord GroupFix(std::string group, char type, std::string options = "") {
-  FixBankRecord f = SectorFix(0, type);
+Fix GroupFix(std::string group, char type, std::string options = "") {
+  Fix f = SectorFix(0, type);
   f.isGroup = 1;
   f.groupName = std::move(group);
   f.options = std::move(options);
@@ -65,7 +63,7 @@ class VectorFixTest : public OpenVamTest {
   }
   // Writes the files with the fixes and their values (fix i: year -> value)
   // and opens them as start-up does.
-  void Open(std::vector<FixBankRecord> fixes, std::vector<std::map<int, float>> values) {
+  void Open(std::vector<Fix> fixes, std::vector<std::map<int, float>> values) {
     for (size_t i = 0; i + 1 < fixes.size(); ++i) fixes[i].next = static_cast<int16_t>(i + 1);
     WriteBytes("fixes.fin", EncodeFixBank({fixes.empty() ? int16_t(-1) : int16_t(0), -1}, fixes));
     std::vector<float> records(static_cast<size_t>(layout_.years()) * layout_.nnpy(), 0.0f);
@@ -113,7 +111,7 @@ class VectorFixTest : public OpenVamTest {
 TEST_F(VectorFixTest, SectorFixTypes) {
   struct Case {
     const char* what;
-    FixBankRecord fix;
+    Fix fix;
     std::map<int, float> values;
     int16_t year;
     float expected;  // sector 3 afterwards, from 10
@@ -181,7 +179,7 @@ TEST_F(VectorFixTest, AZeroIndexBaseEndsTheCall) {
 TEST_F(VectorFixTest, GroupFixes) {
   struct Case {
     const char* what;
-    FixBankRecord fix;
+    Fix fix;
     float v;
     std::vector<float> before, after;
   };
@@ -220,9 +218,9 @@ TEST_F(VectorFixTest, GroupFixes) {
 }
 
 TEST_F(VectorFixTest, FixesThatCannotBeAppliedAreSkipped) {
-  FixBankRecord beyond = SectorFix(5, 'x');
-  FixBankRecord noText = SectorFix(3, 'e');
-  FixBankRecord lastFix = SectorFix(1, 'x');
+  Fix beyond = SectorFix(5, 'x');
+  Fix noText = SectorFix(3, 'e');
+  Fix lastFix = SectorFix(1, 'x');
   Open({GroupFix("nosuch", 'x'), GroupFix("wide", 'x'), beyond, noText, SectorFix(2, 'x'),
         SectorFix(2, 'x'), lastFix},
        {{{2002, 1}}, {{2002, 1}}, {{2002, 1}}, {{2002, 1}}, {{2002, 8}}, {{2002, 9}}});
@@ -238,11 +236,11 @@ TEST_F(VectorFixTest, FixesThatCannotBeAppliedAreSkipped) {
 }
 
 TEST_F(VectorFixTest, ExpressionFixes) {
-  FixBankRecord e = SectorFix(1, 'e', 2002, 2003);
+  Fix e = SectorFix(1, 'e', 2002, 2003);
   e.text = "pce2 * 2";
-  FixBankRecord h = SectorFix(2, 'h', 2002, 2003);
+  Fix h = SectorFix(2, 'h', 2002, 2003);
   h.text = "fixval + pce3";
-  FixBankRecord f = SectorFix(3, 'f', 2002, 2003);
+  Fix f = SectorFix(3, 'f', 2002, 2003);
   f.text = "pce4";
   Open({e, h, f}, {{{2002, 1}}, {{2001, 7}, {2002, 3}}, {{2002, 1}}});
   // A variable of the model has its current value in the year being solved.

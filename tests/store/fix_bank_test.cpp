@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/console.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
 #include "store/group_home.h"
 #include "store/vam_file.h"
 #include "store/vam_fixture.h"
@@ -27,8 +27,8 @@ VamLayout FixLayout() {
   return layout;
 }
 
-FixBankRecord Sector(int16_t sector, char type, int16_t from, int16_t to, std::string text = "") {
-  FixBankRecord f;
+Fix Sector(int16_t sector, char type, int16_t from, int16_t to, std::string text = "") {
+  Fix f;
   f.sector = sector;
   f.group = -1;
   f.type = type;
@@ -38,8 +38,8 @@ FixBankRecord Sector(int16_t sector, char type, int16_t from, int16_t to, std::s
   return f;
 }
 
-FixBankRecord Group(std::string name, char type, std::string options = "") {
-  FixBankRecord f;
+Fix Group(std::string name, char type, std::string options = "") {
+  Fix f;
   f.isGroup = 1;
   f.groupName = std::move(name);
   f.group = 7;
@@ -79,9 +79,8 @@ class FixBankTest : public TempDirTest {
 
 // Three fixes on pce (the second without a text) and one on im.
 std::vector<uint8_t> ThreeOnPce() {
-  std::vector<FixBankRecord> fixes = {Sector(3, 'e', 2001, 2004, "pce3 * 2"),
-                                      Sector(3, 'm', 2000, 2005), Group("goods", 'f', "s"),
-                                      Sector(1, 'c', 2002, 2002, "fixval + 1")};
+  std::vector<Fix> fixes = {Sector(3, 'e', 2001, 2004, "pce3 * 2"), Sector(3, 'm', 2000, 2005),
+                            Group("goods", 'f', "s"), Sector(1, 'c', 2002, 2002, "fixval + 1")};
   fixes[0].next = 1;
   fixes[1].next = 2;
   return EncodeFixBank({0, 3, -1}, fixes);
@@ -140,6 +139,43 @@ TEST_F(FixBankTest, AMissingBankIsReportedWithAPause) {
   EXPECT_EQ(bank.status, -1);
 }
 
+// The bank kivo-data writes is the bank the program reads, field by field, and
+// a bank read is written back to the same bytes.
+TEST(FixBankCodec, EveryFieldReadsBackAndWritesBackTheSame) {
+  Fix full = Group(std::string(24, 'g'), 'h', std::string(14, 'o'));
+  full.next = 1;
+  full.word4 = -2;
+  full.word6 = 300;
+  full.sector = 17;
+  full.word10 = 4;
+  full.carried = "carried bytes";
+  full.fromYear = 1999;
+  full.toYear = 2031;
+  full.text = "gdp * 1.5";
+  Fix emptyText = Sector(2, 'x', 2000, 2001);
+  emptyText.hasText = true;  // a text of only its zero
+  const std::vector<Fix> fixes = {full, emptyText, Sector(3, 'c', 2002, 2002, "out3")};
+  const std::vector<uint8_t> bytes = EncodeFixBank({0, -1, 2}, fixes);
+  FixBank bank;
+  std::string why;
+  ASSERT_TRUE(bank.decode(bytes, 3, "hist.vam", &why)) << why;
+  ASSERT_EQ(bank.count, 3);
+  EXPECT_EQ(bank.heads, (std::vector<int16_t>{0, -1, 2}));
+  for (size_t i = 0; i < fixes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Fix& in = fixes[i];
+    const Fix& out = bank.fixes[i];
+    EXPECT_EQ(
+        std::tie(out.next, out.isGroup, out.word4, out.word6, out.sector, out.word10, out.groupName,
+                 out.group, out.type, out.carried, out.options, out.fromYear, out.toYear, out.text),
+        std::tie(in.next, in.isGroup, in.word4, in.word6, in.sector, in.word10, in.groupName,
+                 in.group, in.type, in.carried, in.options, in.fromYear, in.toYear, in.text));
+    EXPECT_EQ(out.hasText, in.hasText || !in.text.empty());
+  }
+  EXPECT_EQ(EncodeFixBank(bank.heads, std::vector<Fix>(bank.fixes.begin(), bank.fixes.begin() + 3)),
+            bytes);
+}
+
 TEST_F(FixBankTest, DamagedBanksAreRefusedWhole) {
   struct Case {
     const char* what;
@@ -148,10 +184,10 @@ TEST_F(FixBankTest, DamagedBanksAreRefusedWhole) {
   };
   std::vector<uint8_t> tooMany = EncodeEmptyFixBank(3);
   PutI16(tooMany.data(), 501);
-  std::vector<FixBankRecord> loop = {Sector(1, 'm', 2000, 2001), Sector(2, 'm', 2000, 2001)};
+  std::vector<Fix> loop = {Sector(1, 'm', 2000, 2001), Sector(2, 'm', 2000, 2001)};
   loop[0].next = 1;
   loop[1].next = 0;
-  std::vector<FixBankRecord> beyond = {Sector(1, 'm', 2000, 2001)};
+  std::vector<Fix> beyond = {Sector(1, 'm', 2000, 2001)};
   beyond[0].next = 5;
   std::vector<uint8_t> longText = ThreeOnPce();
   longText.resize(longText.size() - 3);
@@ -196,8 +232,8 @@ TEST_F(FixBankTest, ABankCutAnywhereIsRefused) {
 }
 
 TEST_F(FixBankTest, GroupNamesResolveExactly) {
-  std::vector<FixBankRecord> fixes = {Group("goods", 'c'), Group("Goods", 'c'), Group("all", 'm'),
-                                      Sector(2, 'm', 2000, 2001)};
+  std::vector<Fix> fixes = {Group("goods", 'c'), Group("Goods", 'c'), Group("all", 'm'),
+                            Sector(2, 'm', 2000, 2001)};
   fixes[3].group = 9;
   Open(EncodeFixBank({0, -1, -1}, fixes));
   WriteBytes("groups.bin", EncodeGroups({{"energy", {2, 4}}, {"goods", {1, 2, 3}}}));

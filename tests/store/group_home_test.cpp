@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "images/groups_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
 
@@ -114,6 +113,9 @@ TEST_F(GroupHomeTest, DamagedFilesAreReportedAndKept) {
     EXPECT_EQ(groups.loaded, c.loaded);
     EXPECT_EQ(groups.find("energy"), -1);
     EXPECT_EQ(ReadBytes("groups.bin"), bytes);
+    // kivo-data finds no groups in a file the run reports.
+    std::vector<std::string> names;
+    EXPECT_FALSE(DecodeGroupNames(bytes, &names));
   }
 }
 

@@ -52,6 +52,36 @@ class MacFixBankTest : public TempDirTest {
   int result = 0;
 };
 
+// The definition records the program reads are written back to the same
+// bytes, carried fields and a text of only its zero included.
+TEST(MacFixRecords, ReadBackAndWrittenBackTheSame) {
+  MacroFixBankImage image = FourFixes();
+  std::vector<uint8_t> ind = MacroFixIndexBytes(image);
+  MacFixBank bank;
+  std::string why, catalogue;
+  ASSERT_TRUE(bank.decodeIndex(ind, &why, &catalogue)) << why;
+  ASSERT_EQ(bank.records.size(), 4u);
+  EXPECT_EQ(bank.records[0].spare, 'e');
+  EXPECT_EQ(bank.records[2].fromYear, 2001);
+  EXPECT_EQ(bank.records[2].text, "gdp");
+  const size_t tail = ind.size() - EncodeMacFixRecords(bank.records).size();
+  EXPECT_EQ(EncodeMacFixRecords(bank.records), std::vector<uint8_t>(ind.begin() + tail, ind.end()));
+
+  bank.records[1].carried = "carried";
+  bank.records[1].word18 = 7;
+  bank.records[1].hasText = true;  // an empty text
+  std::vector<uint8_t> changed(ind.begin(), ind.begin() + tail);
+  const std::vector<uint8_t> records = EncodeMacFixRecords(bank.records);
+  changed.insert(changed.end(), records.begin(), records.end());
+  MacFixBank again;
+  ASSERT_TRUE(again.decodeIndex(changed, &why, &catalogue)) << why;
+  EXPECT_EQ(again.records[1].carried, "carried");
+  EXPECT_EQ(again.records[1].word18, 7);
+  EXPECT_TRUE(again.records[1].hasText);
+  EXPECT_EQ(again.records[2].text, "gdp");
+  EXPECT_EQ(EncodeMacFixRecords(again.records), records);
+}
+
 TEST_F(MacFixBankTest, ReadsNamesRecordsTextsAndValues) {
   MacroFixBankImage image = FourFixes();
   std::vector<uint8_t> bnk = MacroFixBankBytes(image);

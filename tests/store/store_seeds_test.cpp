@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "images/vam_writer.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 #include "store/vam_fixture.h"
 #include "support/seed_corpus.h"
 
@@ -70,14 +70,14 @@ TEST(StoreSeeds, CorporaAreTheWritersOutput) {
 }
 
 TEST(StoreSeeds, FixBankCorporaAreTheWritersOutput) {
-  FixBankRecord sector;
+  Fix sector;
   sector.sector = 2;
   sector.group = -1;
   sector.type = 'm';
   sector.fromYear = 2001;
   sector.toYear = 2002;
   sector.next = 1;
-  FixBankRecord group = sector;
+  Fix group = sector;
   group.isGroup = 1;
   group.groupName = "goods";
   group.type = 'e';

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/vam_image.h"
 #include "images/vesk_writer.h"
 #include "store/bytes.h"
 #include "store/vam_fixture.h"
@@ -325,6 +326,46 @@ TEST_F(VamFileTest, PackedMatrixCells) {
   }
 }
 
+// A packed file storing more cells a year than its row counts use is read
+// alike by the run and by kivo-data: each year's block is of all the stored
+// cells.
+TEST_F(VamFileTest, PackedCellsBeyondTheRowCountsReadAlikeInBothPrograms) {
+  WriteStandardFiles("p.vam");
+  const std::vector<uint8_t> good = ReadBytes("pm.pmx");
+  const size_t rows = static_cast<size_t>(GetI16(good.data() + 86));
+  const size_t cells = static_cast<size_t>(GetI32(good.data() + 98));
+  const size_t columnsEnd = kPackedHeaderSize + 2 * rows + 2 * cells;
+  std::vector<uint8_t> slack(good.begin(), good.begin() + static_cast<long>(columnsEnd));
+  PutI32(slack.data() + 98, static_cast<int32_t>(cells + 1));
+  slack.insert(slack.end(), {1, 0});  // the column of a cell no row uses
+  for (int y = 0; y < 16; ++y) {
+    const size_t at = columnsEnd + 4 * cells * static_cast<size_t>(y);
+    slack.insert(slack.end(), good.begin() + static_cast<long>(at),
+                 good.begin() + static_cast<long>(at + 4 * cells));
+    slack.insert(slack.end(), {0, 0, 0x80, 0x3f});  // 1.0f, in no row
+  }
+  WriteBytes("pm.pmx", slack);
+
+  VamFile vam;
+  ASSERT_EQ(vam.open("p", 0), 0);
+  PackedMatrixSpec spec;
+  std::string err;
+  ASSERT_TRUE(DecodePackedMatrix(slack, "pm.pmx", &spec, &err)) << err;
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 4; ++c) {
+      SCOPED_TRACE(testing::Message() << r << "." << c);
+      std::vector<float> values;
+      ASSERT_EQ(vam.readSeries("pm" + std::to_string(r) + "." + std::to_string(c), values, 0), 0);
+      for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(values[static_cast<size_t>(j)], PackedValue(j, r, c)) << j;
+        EXPECT_EQ(spec.values[static_cast<size_t>(j)][static_cast<size_t>((r - 1) * 4 + c - 1)],
+                  PackedValue(j, r, c))
+            << j;
+      }
+    }
+  }
+}
+
 TEST_F(VamFileTest, PackedMatrixFailures) {
   struct Case {
     const char* name;
@@ -547,7 +588,52 @@ TEST_F(VamFileTest, CorruptDirectoryFailsToOpen) {
     CaptureStdout();
     EXPECT_EQ(vam.open("bad.vam", 0), -1);
     EXPECT_EQ(GetCapturedStdout(), std::string("\r\nCannot open bad.vam: ") + c.reason + ".\r\n");
+    // The data tool refuses the same file for the same reason.
+    VamImage image;
+    std::string err;
+    EXPECT_FALSE(DecodeVamFile(bytes, "bad.vam", &image, &err));
+    EXPECT_EQ(err, std::string("bad.vam: not a VAM file: ") + c.reason);
   }
+}
+
+// Entries of no rows or no columns and a record longer than the entries are
+// valid: the program runs on such a file, and the data tool reads it, shows
+// the same values and writes it back unchanged.
+TEST_F(VamFileTest, EmptyEntriesAndSlackRecordsReadAlikeInBothPrograms) {
+  VamLayout layout;
+  layout.firstYear = 2000;
+  layout.lastYear = 2002;
+  layout.title = "slack";
+  layout.entries = {
+      {"out", 3, 1, 0, 'v', -1, "sectors", ""},
+      {"none", 0, 1, 0, 'v', -1, "", ""},
+      {"flat", 2, 0, 0, 'm', -1, "", ""},
+      {"inv", 2, 1, 0, 'v', -1, "", ""},
+  };
+  layout.recordLength = 5 + 3;  // three values after the entries
+  std::vector<float> records(static_cast<size_t>(layout.years() * layout.nnpy()));
+  for (size_t k = 0; k < records.size(); ++k) records[k] = 0.5f + static_cast<float>(k);
+  std::string err;
+  ASSERT_TRUE(WriteVamFile("s.vam", layout, records, &err)) << err;
+  const std::vector<uint8_t> bytes = ReadBytes("s.vam");
+
+  VamFile vam;
+  vam.readOnly = true;
+  ASSERT_EQ(vam.open("s.vam", 0), 0);
+  EXPECT_EQ(vam.nnpy, 8);
+  EXPECT_EQ(vam.sizes[1], 0);
+  EXPECT_EQ(vam.sizes[2], 0);
+  std::vector<float> inv;
+  ASSERT_EQ(vam.GetVecYear("inv", 2001, &inv), 0);
+  EXPECT_EQ(inv, (std::vector<float>{8 + 3 + 0.5f, 8 + 4 + 0.5f}));
+
+  VamImage image;
+  ASSERT_TRUE(ReadVamImage("s.vam", &image, &err)) << err;
+  EXPECT_EQ(image.layout.nnpy(), 8);
+  EXPECT_EQ(std::vector<float>(image.values(3, 2001, 1), image.values(3, 2001, 1) + 2), inv);
+  EXPECT_EQ(VamFileBytes(image.layout, image.records), bytes);
+  EXPECT_EQ(VamCsv(image, {1, 2, 3}, 2001, 2001),
+            "name,year,row,1,2\r\nnone,2001,\r\nflat,2001,\r\ninv,2001,,11.5,12.5\r\n");
 }
 
 // A header claiming more cells than 32-bit sizes hold is refused by its size,

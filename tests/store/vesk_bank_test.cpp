@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "images/bank_image.h"
 #include "images/vesk_writer.h"
 #include "store/bytes.h"
 #include "support/seed_corpus.h"
@@ -373,6 +374,12 @@ TEST_F(VeskBankTest, CorruptFilesAreRefused) {
     EXPECT_NE(console.console.output.find(c.message), std::string::npos) << console.console.output;
     EXPECT_EQ(v.status, -1);
     EXPECT_EQ(v.count, 0);
+    // kivo-data refuses the same files.
+    VeskBankImage image;
+    std::string err;
+    EXPECT_FALSE(DecodeVeskBank(b, x, Base(), &image, &err));
+    const std::string reason = c.message.substr(c.message.find(": ") + 2);
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
   }
   // An index of more series than the bank file has records.
   std::vector<uint8_t> longer = VeskIndexBytes(Image(3, 3));

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "images/fix_bank_writer.h"
 #include "images/vam_writer.h"
+#include "store/fix_bank.h"
 #include "support/sanitizer_log.h"
 
 int StartDetached(const std::string& dir, int (*body)(void* arg), void* arg) {

@@ -11,13 +11,13 @@
 
 #include "base/sha256.h"
 #include "e2e/model_fixture.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "images/vam_writer.h"
 #include "images/vesk_writer.h"
 #include "replicate/run_folder.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 #include "support/seed_corpus.h"
 
 namespace {

@@ -257,7 +257,7 @@ TEST(VamImage, EntriesWhoseSizeIsNotRowsTimesColumnsAreRefused) {
   VamImage decoded;
   std::string err;
   EXPECT_FALSE(DecodeVamFile(bytes, "f.vam", &decoded, &err));
-  EXPECT_EQ(err, "f.vam: entry AM holds 4 values but has 2 rows and 3 columns");
+  EXPECT_EQ(err, "f.vam: not a VAM file: size of AM does not match its rows and columns");
 }
 
 }  // namespace

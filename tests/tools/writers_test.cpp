@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "store/bytes.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(FixBankWriter, EmptyBankHasHeadsOnly) {
 }
 
 TEST(FixBankWriter, RecordsGapAndTexts) {
-  std::vector<FixBankRecord> fixes(3);
+  std::vector<Fix> fixes(3);
   fixes[0].sector = 2;
   fixes[0].type = 'e';
   fixes[0].text = "x+1";
@@ -89,11 +89,15 @@ TEST(GroupsWriter, NamesReadBackAndAFileCutShortIsNone) {
   EXPECT_EQ(names, (std::vector<std::string>{"goods", "e"}));
   ASSERT_TRUE(DecodeGroupNames(EncodeGroups({}), &names));
   EXPECT_TRUE(names.empty());
-  // Cut at every length short of the last record's end: no names.
+  // Cut at every length short of the last record's end: no names. Below the
+  // two bytes of the count a run reads no groups and makes the file again.
   for (size_t cut = 0; cut < b.size(); ++cut) {
     SCOPED_TRACE(cut);
-    EXPECT_FALSE(DecodeGroupNames(
-        std::vector<uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut)), &names));
+    EXPECT_EQ(
+        DecodeGroupNames(
+            std::vector<uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut)), &names),
+        cut < 2);
+    EXPECT_TRUE(names.empty());
   }
 }
 

@@ -9,11 +9,10 @@
 #include "formats/file_util.h"
 #include "formats/fix_text.h"
 #include "images/bank_image.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/vam_image.h"
 #include "store/fix_bank.h"
 #include "store/fix_types.h"
+#include "store/group_home.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ int FixBankCompile(const Invocation& inv) {
 
   std::vector<int16_t> heads(layout.entries.size(), -1);
   std::vector<int> last(layout.entries.size(), -1);
-  std::vector<FixBankRecord> records;
+  std::vector<Fix> records;
   for (size_t i = 0; i < fixes.size(); ++i) {
     const VectorFixText& f = fixes[i];
     int e = layout.find(f.variable);
@@ -143,7 +142,7 @@ int FixBankCompile(const Invocation& inv) {
       return Failure(Located(textPath, f.line, f.yearsColumn,
                              vamPath + " holds the years " + std::to_string(image.firstYear()) +
                                  "-" + std::to_string(image.lastYear())));
-    FixBankRecord r;
+    Fix r;
     r.isGroup = f.isGroup ? 1 : 0;
     r.sector = f.isGroup ? 0 : f.sector;
     r.groupName = f.group;

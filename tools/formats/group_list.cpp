@@ -44,7 +44,7 @@ bool ParseGroupList(std::string_view text, std::string_view fileName, int sector
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i == line.size() || line[i] != ':') return fail(i, "expected ':' after the group name");
     if (g.name.empty()) return fail(nameStart, "a group needs a name before the ':'");
-    if (g.name.size() > kMaxGroupName)
+    if (g.name.size() > static_cast<size_t>(kMaxGroupNameLength))
       return fail(nameStart, "a group name has at most 21 characters");
     if (!names.insert(g.name).second)
       return fail(nameStart, "the group " + g.name + " is defined twice");
@@ -78,13 +78,13 @@ bool ParseGroupList(std::string_view text, std::string_view fileName, int sector
       for (long s = lo; s <= hi; ++s) {
         if (!seen.insert(s).second)
           return fail(itemStart, "sector " + std::to_string(s) + " is listed twice");
-        if (g.members.size() >= static_cast<size_t>(kMaxGroupMembers))
+        if (g.members.size() >= static_cast<size_t>(kMaxGroupSize))
           return fail(itemStart, "a group has at most 751 members");
         g.members.push_back(static_cast<int16_t>(s));
       }
     }
     if (g.members.empty()) return fail(i, "the group " + g.name + " has no sectors");
-    if (groups->size() >= static_cast<size_t>(kMaxGroups))
+    if (groups->size() >= static_cast<size_t>(kMaxGroupDefns))
       return fail(nameStart, "at most 300 groups");
     groups->push_back(std::move(g));
   }

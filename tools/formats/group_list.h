@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "images/groups_writer.h"
+#include "store/group_home.h"
 
 // Parses a group list; with sectorCount above 0 every member must lie in
 // 1..sectorCount. On malformed text sets *err to "FILE:LINE:COLUMN: message".

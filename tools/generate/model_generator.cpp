@@ -13,10 +13,10 @@
 #include "commands/command_line.h"
 #include "formats/file_util.h"
 #include "images/bank_image.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/vam_writer.h"
 #include "images/vesk_writer.h"
+#include "store/fix_bank.h"
+#include "store/group_home.h"
 
 namespace {
 

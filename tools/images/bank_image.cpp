@@ -6,10 +6,10 @@
 
 #include "formats/file_util.h"
 #include "store/bytes.h"
+#include "store/vesk_bank.h"
 
 namespace {
 
-constexpr size_t kTitleWidth = 80;
 constexpr int kMaxSeries = 3000;
 constexpr size_t kMaxNameChars = 29980;  // a bank is full at 29981 characters of names
 constexpr size_t kMaxSeriesName = 31;
@@ -41,40 +41,32 @@ bool DecodeVeskBank(const std::vector<uint8_t>& bank, const std::vector<uint8_t>
                     std::string_view base, VeskBankImage* image, std::string* err) {
   std::string bankName = std::string(base) + ".bnk";
   std::string indexName = std::string(base) + ".ind";
-  ByteReader b(bank);
+  VeskHeader header;
+  std::string why;
+  if (!DecodeVeskHeader(bank, &header, &why)) return Fail(bankName, "not a Vesk bank: " + why, err);
   VeskBankImage out;
-  out.baseYear = b.I16();
-  out.firstPeriod = b.I16();
-  out.periods = b.I16();
-  out.title = b.Text(kTitleWidth);
-  if (b.failed) return Fail(bankName, "not a Vesk bank: the header is cut short", err);
-  if (out.periods < 0) return Fail(bankName, "not a Vesk bank: negative observations", err);
-  if (out.baseYear < 1900 && out.baseYear >= 0)
-    out.baseYear = static_cast<int16_t>(out.baseYear + 1900);
+  out.baseYear = header.baseYear;
+  out.firstPeriod = header.firstPeriod;
+  out.periods = header.periods;
+  out.title = header.title;
+  if (out.baseYear < 1900) out.baseYear = static_cast<int16_t>(out.baseYear + 1900);
 
-  ByteReader x(index);
-  int16_t count = x.I16();
-  if (x.failed || count < 0) return Fail(indexName, "not a Vesk index: no series count", err);
-  std::vector<uint16_t> offsets(static_cast<size_t>(count) + 1);
-  for (auto& o : offsets) o = static_cast<uint16_t>(x.I16());
-  if (x.failed) return Fail(indexName, "not a Vesk index: the name offsets are cut short", err);
-  size_t blockAt = x.pos();
-  size_t blockSize = offsets.back();
-  if (index.size() < blockAt + blockSize + 1)  // the names and the byte after them
-    return Fail(indexName, "not a Vesk index: the names are cut short", err);
-  const char* block = reinterpret_cast<const char*>(index.data() + blockAt);
-  size_t record = 1 + 4 * static_cast<size_t>(out.periods);
-  if (bank.size() < 86 + record * static_cast<size_t>(count))
+  std::vector<uint16_t> offsets;
+  std::vector<char> block;
+  int message = 0;
+  if (!DecodeVeskIndex(index, &offsets, &block, &why, &message))
+    return Fail(indexName, "not a Vesk index: " + why, err);
+  const size_t count = offsets.size() - 1;
+  const size_t record = 1 + 4 * static_cast<size_t>(out.periods);
+  if (bank.size() < static_cast<size_t>(kVeskHeaderSize) + record * count)
     return Fail(bankName,
                 "the bank is shorter than " + std::to_string(count) + " series of " +
                     std::to_string(out.periods) + " observations",
                 err);
-  for (int k = 0; k < count; ++k) {
-    size_t at = offsets[static_cast<size_t>(k)];
-    if (at >= blockSize) return Fail(indexName, "not a Vesk index: a name lies outside", err);
+  for (size_t k = 0; k < count; ++k) {
     VeskSeriesImage s;
-    s.name.assign(block + at, strnlen(block + at, blockSize - at));
-    const uint8_t* p = bank.data() + 86 + record * static_cast<size_t>(k);
+    s.name = block.data() + offsets[k];  // each name ends inside the block
+    const uint8_t* p = bank.data() + VeskRecordOffset(static_cast<long>(k), out.periods);
     s.frequency = p[0];
     s.values.resize(static_cast<size_t>(out.periods));
     for (size_t v = 0; v < s.values.size(); ++v) s.values[v] = GetF32(p + 1 + 4 * v);

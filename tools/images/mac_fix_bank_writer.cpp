@@ -1,7 +1,7 @@
 #include "images/mac_fix_bank_writer.h"
 
 #include "images/vesk_writer.h"
-#include "store/bytes.h"
+#include "store/mac_fix_bank.h"
 
 namespace {
 
@@ -32,21 +32,16 @@ std::vector<uint8_t> MacroFixBankBytes(const MacroFixBankImage& bank) {
 }
 
 std::vector<uint8_t> MacroFixIndexBytes(const MacroFixBankImage& bank) {
-  ByteWriter w;
-  w.bytes = VeskIndexBytes(AsVeskBank(bank));
-  int32_t textOffset = 0;
+  std::vector<uint8_t> bytes = VeskIndexBytes(AsVeskBank(bank));
+  std::vector<MacFix> records;
   for (const MacroFixImage& f : bank.fixes) {
-    int16_t textLength = f.text.empty() ? 0 : static_cast<int16_t>(f.text.size() + 1);
-    w.U8(static_cast<uint8_t>(f.type));
-    w.Text("", 15);
-    w.I16(f.fromYear);
-    w.I16(-1);
-    w.I16(textLength);
-    w.I32(textOffset);
-    w.I32(0);
-    textOffset += textLength;
+    MacFix r;
+    r.spare = f.type;  // the type letter; carried, not read back
+    r.fromYear = f.fromYear;
+    r.text = f.text;
+    records.push_back(std::move(r));
   }
-  for (const MacroFixImage& f : bank.fixes)
-    if (!f.text.empty()) w.Text(f.text, f.text.size() + 1);
-  return std::move(w.bytes);
+  const std::vector<uint8_t> tail = EncodeMacFixRecords(records);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
 }

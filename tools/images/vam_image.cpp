@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr size_t kTitleSize = 80;
-constexpr size_t kPackedNameSize = 32;
-constexpr size_t kStubSize = 30;
 constexpr size_t kMaxPackedValues = 50000000;  // 200 MB of values
 
 bool Fail(std::string_view fileName, std::string_view message, std::string* err) {
@@ -28,84 +25,17 @@ bool Fail(std::string_view fileName, std::string_view message, std::string* err)
 
 namespace {
 
-// The header and directory at the start of a VAM file of `fileSize` bytes
-// (`head` holds its first bytes, at least the whole directory); *startpsn is
-// where the data area begins. Every check of DecodeVamFile but the reading of
-// the values.
-bool DecodeVamDirectory(const uint8_t* head, size_t headSize, uint64_t fileSize,
-                        std::string_view fileName, VamLayout* out, size_t* startpsnOut,
-                        std::string* err) {
-  ByteReader r(head, headSize);
-  VamLayout layout;
-  layout.firstYear = r.F32();
-  layout.lastYear = r.F32();
-  int32_t nnpy = r.I32();
-  int32_t startpsn = r.I32();
-  int16_t n = r.I16();
-  layout.reserved = r.I16();
-  int16_t m = r.I16();
-  layout.title = r.Text(kTitleSize);
-  if (r.failed) return Fail(fileName, "not a VAM file: the header is cut short", err);
-  if (!(layout.firstYear >= 0 && layout.lastYear >= layout.firstYear &&
-        layout.lastYear - layout.firstYear < 10000))
-    return Fail(fileName, "not a VAM file: its years make no sense", err);
-  if (n < 0) return Fail(fileName, "not a VAM file: negative number of entries", err);
-  if (m < 0) m = 0;
-  for (int k = 0; k < m; ++k) layout.packedNames.push_back(r.Text(kPackedNameSize));
-  std::vector<uint16_t> nameOffsets(static_cast<size_t>(n) + 1);
-  for (auto& o : nameOffsets) o = static_cast<uint16_t>(r.I16());
-  layout.entries.resize(static_cast<size_t>(n));
-  std::vector<int32_t> sizes(static_cast<size_t>(n));
-  for (auto& s : sizes) s = r.I32();
-  for (auto& e : layout.entries) e.rows = r.I16();
-  for (auto& e : layout.entries) e.cols = r.I16();
-  for (auto& e : layout.entries) e.lags = r.I16();
-  for (auto& e : layout.entries) e.type = static_cast<char>(r.U8());
-  size_t namesAt = r.pos();
-  r.Skip(nameOffsets[static_cast<size_t>(n)]);
-  for (auto& e : layout.entries) e.rowStub = r.Text(kStubSize);
-  for (auto& e : layout.entries) e.colStub = r.Text(kStubSize);
-  if (r.failed) return Fail(fileName, "not a VAM file: the directory is cut short", err);
-  for (size_t i = 0; i < layout.entries.size(); ++i) {
-    VamEntrySpec& e = layout.entries[i];
-    size_t at = nameOffsets[i];
-    if (at >= nameOffsets[static_cast<size_t>(n)])
-      return Fail(fileName, "not a VAM file: a name lies outside the names", err);
-    const char* p = reinterpret_cast<const char*>(head + namesAt + at);
-    e.name.assign(p, strnlen(p, nameOffsets[static_cast<size_t>(n)] - at));
-    if (e.rows < 1 || e.cols < 1)
-      return Fail(fileName, "entry " + e.name + " has no rows or no columns", err);
-    // Values are addressed by rows and columns, so a size that differs from
-    // their product (a packed matrix stores none here) is refused.
-    if (e.type != 'p' && sizes[i] != static_cast<int32_t>(e.rows) * e.cols)
-      return Fail(fileName,
-                  "entry " + e.name + " holds " + std::to_string(sizes[i]) + " values but has " +
-                      std::to_string(e.rows) + " rows and " + std::to_string(e.cols) + " columns",
-                  err);
-    e.size = sizes[i] == static_cast<int32_t>(e.rows) * e.cols ? -1 : sizes[i];
-  }
-  int64_t total = 0;  // summed wide, so that a hostile directory cannot overflow
-  for (const VamEntrySpec& e : layout.entries)
-    if (e.type != 'p') total += e.values();
-  if (total != nnpy || layout.nnpy() != nnpy)
-    return Fail(fileName, "not a VAM file: the record length does not match the entries", err);
-  if (startpsn < static_cast<int32_t>(r.pos()))
-    return Fail(fileName, "not a VAM file: the data area starts inside the directory", err);
-  layout.title.resize(strnlen(layout.title.c_str(), layout.title.size()));
-  uint64_t values = static_cast<uint64_t>(layout.years()) * static_cast<uint64_t>(nnpy);
-  if (fileSize < static_cast<uint64_t>(startpsn) + 4 * values)
-    return Fail(fileName,
-                "the data area is shorter than " + std::to_string(layout.years()) + " years of " +
-                    std::to_string(nnpy) + " values",
-                err);
-  *out = std::move(layout);
-  *startpsnOut = static_cast<size_t>(startpsn);
+// The header and directory of a VAM file through the store's decoder, its
+// reason for refusing the file said with the file's name.
+bool DecodeDirectory(const VamBytesAt& read, int64_t fileSize, std::string_view fileName,
+                     VamLayout* layout, size_t* startpsn, std::string* err) {
+  int32_t start = 0;
+  std::string reason;
+  if (!DecodeVamDirectory(read, fileSize, layout, &start, &reason))
+    return Fail(fileName, "not a VAM file: " + reason, err);
+  *startpsn = static_cast<size_t>(start);
   return true;
 }
-
-// The largest directory a VAM file can have: 32767 entries with their names,
-// stubs and sizes, and as many packed-file names.
-constexpr size_t kMaxDirectoryBytes = 4 << 20;
 
 // Reads `count` values of the file's data area from byte `at` into `to`.
 bool ReadValues(FILE* f, uint64_t at, float* to, size_t count) {
@@ -123,8 +53,12 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
                    std::string* err) {
   VamLayout layout;
   size_t startpsn = 0;
-  if (!DecodeVamDirectory(bytes.data(), bytes.size(), bytes.size(), fileName, &layout, &startpsn,
-                          err))
+  auto read = [&bytes](int64_t at, size_t count, std::vector<uint8_t>* part) {
+    if (at < 0 || static_cast<uint64_t>(at) + count > bytes.size()) return false;
+    part->assign(bytes.begin() + at, bytes.begin() + at + static_cast<int64_t>(count));
+    return true;
+  };
+  if (!DecodeDirectory(read, static_cast<int64_t>(bytes.size()), fileName, &layout, &startpsn, err))
     return false;
   size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
   std::vector<float> records(values);
@@ -137,29 +71,27 @@ bool DecodeVamFile(const std::vector<uint8_t>& bytes, std::string_view fileName,
 
 bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view fileName,
                         PackedMatrixSpec* spec, std::string* err) {
-  ByteReader r(bytes);
+  PackedHeader h;
+  std::string why;
+  if (!DecodePackedHeader(bytes, &h))
+    return Fail(fileName, "not a packed matrix: the header is cut short", err);
+  if (!PackedHeaderValid(h, &why) || !PackedValuesFit(h, static_cast<int64_t>(bytes.size()), &why))
+    return Fail(fileName, "not a packed matrix: " + why, err);
+  if (h.cols < 0) return Fail(fileName, "not a packed matrix: negative counts", err);
   PackedMatrixSpec out;
-  out.title = r.Text(kTitleSize);
-  out.firstYear = r.I16();
-  out.lastYear = r.I16();
-  r.Skip(2);
-  out.rows = r.I16();
-  out.cols = r.I16();
-  out.firstRow = r.I16();
-  out.firstCol = r.I16();
-  int16_t lastRow = r.I16();
-  int16_t lastCol = r.I16();
-  int32_t stored = r.I32();
-  r.Skip(17);
-  if (r.failed) return Fail(fileName, "not a packed matrix: the header is cut short", err);
-  out.title.resize(strnlen(out.title.c_str(), out.title.size()));
-  if (out.lastYear < out.firstYear || out.rows < 0 || out.cols < 0 || stored < 0 ||
-      lastRow - out.firstRow + 1 != out.rows || lastCol - out.firstCol + 1 != out.cols)
-    return Fail(fileName, "not a packed matrix: its header makes no sense", err);
-  const size_t years = static_cast<size_t>(out.lastYear - out.firstYear + 1);
+  out.title = h.title;
+  out.firstYear = h.firstYear;
+  out.lastYear = h.lastYear;
+  out.rows = h.rows;
+  out.cols = h.cols;
+  out.firstRow = h.firstRow;
+  out.firstCol = h.firstCol;
+  const size_t years = static_cast<size_t>(h.years());
   const size_t cells = static_cast<size_t>(out.rows) * static_cast<size_t>(out.cols);
   if (years * cells > kMaxPackedValues)
     return Fail(fileName, "the packed matrix is too large for kivo-data", err);
+  ByteReader r(bytes);
+  r.Seek(kPackedHeaderSize);
   std::vector<int16_t> perRow(static_cast<size_t>(out.rows));
   int64_t total = 0;
   for (int16_t& n : perRow) {
@@ -167,8 +99,8 @@ bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view file
     if (n < 0 || n > out.cols) return Fail(fileName, "not a packed matrix: bad row count", err);
     total += n;
   }
-  if (r.failed || total != stored)
-    return Fail(fileName, "not a packed matrix: the row counts do not add up", err);
+  if (r.failed || total > h.cells)
+    return Fail(fileName, "not a packed matrix: row counts exceed the stored cells", err);
   std::vector<size_t> at;  // place of each stored cell within a year's values
   for (int16_t row = 0; row < out.rows; ++row) {
     for (int16_t k = 0; k < perRow[static_cast<size_t>(row)]; ++k) {
@@ -179,11 +111,14 @@ bool DecodePackedMatrix(const std::vector<uint8_t>& bytes, std::string_view file
                    static_cast<size_t>(col));
     }
   }
-  if (r.failed || r.remaining() < 4 * at.size() * years)
-    return Fail(fileName, "not a packed matrix: its values are cut short", err);
+  // Each year's values are a block of all the stored cells; the row counts
+  // may use fewer of them.
   out.values.assign(years, std::vector<float>(cells, 0.0f));
-  for (size_t y = 0; y < years; ++y)
+  for (size_t y = 0; y < years; ++y) {
+    r.Seek(static_cast<size_t>(h.valuesAt()) + 4 * static_cast<size_t>(h.cells) * y);
     for (size_t k : at) out.values[y][k] = r.F32();
+  }
+  if (r.failed) return Fail(fileName, "not a packed matrix: its values are cut short", err);
   *spec = std::move(out);
   return true;
 }
@@ -209,15 +144,17 @@ bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, Va
   }
   struct stat st;
   uint64_t fileSize = fstat(fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(fileSize, kMaxDirectoryBytes)));
-  head.resize(std::fread(head.data(), 1, head.size(), f));
+  auto read = [f](int64_t at, size_t count, std::vector<uint8_t>* bytes) {
+    bytes->resize(count);
+    return fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fread(bytes->data(), 1, count, f) == count;
+  };
   VamLayout layout;
   size_t startpsn = 0;
-  if (!DecodeVamDirectory(head.data(), head.size(), fileSize, path, &layout, &startpsn, err)) {
+  if (!DecodeDirectory(read, static_cast<int64_t>(fileSize), path, &layout, &startpsn, err)) {
     std::fclose(f);
     return false;
   }
-  head = std::vector<uint8_t>();
   const std::vector<int32_t> at = layout.positions();
   const size_t nnpy = static_cast<size_t>(layout.nnpy());
   const size_t years = static_cast<size_t>(layout.years());
@@ -232,6 +169,7 @@ bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, Va
     // Only the entries that are not matrices, in a layout of their own.
     VamLayout vectors = layout;
     vectors.entries.clear();
+    vectors.recordLength = -1;
     std::vector<size_t> kept;
     for (size_t i = 0; i < layout.entries.size(); ++i) {
       if (IsMatrixEntry(layout.entries[i])) continue;
@@ -262,8 +200,6 @@ bool ReadVamImage(const std::string& path, VamImage* image, std::string* err, Va
   for (size_t i = 0; i < image->layout.entries.size(); ++i) {
     const VamEntrySpec& e = image->layout.entries[i];
     if (e.type != 'p') continue;
-    if (e.lags < 0 || static_cast<size_t>(e.lags) >= image->layout.packedNames.size())
-      return Fail(path, e.name + " names a packed file the VAM file does not list", err);
     std::string file = PackedPath(path, *image, static_cast<int>(i));
     PackedMatrixSpec spec;
     if (!ReadWholeFile(file, &bytes, err) || !DecodePackedMatrix(bytes, file, &spec, err))
@@ -305,7 +241,8 @@ const float* VamImage::values(int entry, int year, int line) const {
            static_cast<size_t>(line - 1) * static_cast<size_t>(p.cols);
   }
   if (positions_.size() != layout.entries.size() + 1) positions_ = layout.positions();
-  size_t at = static_cast<size_t>(year - firstYear()) * static_cast<size_t>(positions_.back()) +
+  const int32_t nnpy = layout.recordLength >= 0 ? layout.recordLength : positions_.back();
+  size_t at = static_cast<size_t>(year - firstYear()) * static_cast<size_t>(nnpy) +
               static_cast<size_t>(positions_[static_cast<size_t>(entry)]);
   if (IsMatrixEntry(e)) at += static_cast<size_t>(line - 1) * static_cast<size_t>(e.cols);
   return records.data() + at;

@@ -1,5 +1,5 @@
 // A whole VAM file in memory, as the data tool reads, changes and writes it:
-// the header and directory as a VamLayout (tools/images/vam_writer.h) and the data
+// the header and directory as a VamLayout (store/vam_layout.h) and the data
 // area as one array of values, year after year. The file layout is described
 // at the top of store/vam_file.h.
 #pragma once

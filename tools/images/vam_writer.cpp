@@ -7,7 +7,6 @@
 
 #include "store/bytes.h"
 #include "store/file_io.h"
-#include "store/vam_file.h"
 
 namespace {
 
@@ -25,89 +24,16 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
 
 }  // namespace
 
-int VamLayout::years() const {
-  return static_cast<int>(lastYear - firstYear) + 1;
-}
-
-int32_t VamLayout::nnpy() const {
-  return positions().back();
-}
-
-std::vector<int32_t> VamLayout::positions() const {
-  std::vector<int32_t> p(entries.size() + 1, 0);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    p[i + 1] = p[i] + (entries[i].type == 'p' ? 0 : entries[i].values());
-  }
-  return p;
-}
-
-int32_t VamLayout::startpsn() const {
-  size_t n = entries.size();
-  size_t namesBytes = 0;
-  for (const auto& e : entries) namesBytes += e.name.size() + 1;
-  return static_cast<int32_t>(kVamHeaderSize + kVamPackedNameSize * packedNames.size() +
-                              2 * (n + 1) + 4 * n + 2 * n * 3 + n + namesBytes +
-                              2 * kVamStubSize * n);
-}
-
-int VamLayout::find(const std::string& name) const {
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-size_t VamLayout::valueIndex(int entry, int year, int k) const {
-  return static_cast<size_t>(year) * static_cast<size_t>(nnpy()) +
-         static_cast<size_t>(positions()[static_cast<size_t>(entry)]) + static_cast<size_t>(k - 1);
-}
-
-namespace {
-
-// The header and the directory: the bytes before the data area.
-ByteWriter VamHead(const VamLayout& layout) {
-  ByteWriter w;
-  w.F32(layout.firstYear);
-  w.F32(layout.lastYear);
-  w.I32(layout.nnpy());
-  w.I32(layout.startpsn());
-  w.I16(static_cast<int16_t>(layout.entries.size()));
-  w.I16(layout.reserved);
-  w.I16(static_cast<int16_t>(layout.packedNames.size()));
-  w.Text(layout.title, kVamTitleSize - 1);
-  w.U8(0);
-  for (const auto& p : layout.packedNames) {
-    w.Text(p, kVamPackedNameSize - 1);
-    w.U8(0);
-  }
-  uint16_t offset = 0;
-  for (const auto& e : layout.entries) {
-    w.I16(static_cast<int16_t>(offset));
-    offset = static_cast<uint16_t>(offset + e.name.size() + 1);
-  }
-  w.I16(static_cast<int16_t>(offset));
-  for (const auto& e : layout.entries) w.I32(e.values());
-  for (const auto& e : layout.entries) w.I16(e.rows);
-  for (const auto& e : layout.entries) w.I16(e.cols);
-  for (const auto& e : layout.entries) w.I16(e.lags);
-  for (const auto& e : layout.entries) w.U8(static_cast<uint8_t>(e.type));
-  for (const auto& e : layout.entries) w.Text(e.name, e.name.size() + 1);
-  for (const auto& e : layout.entries) w.Text(e.rowStub, kVamStubSize);
-  for (const auto& e : layout.entries) w.Text(e.colStub, kVamStubSize);
-  return w;
-}
-
-}  // namespace
-
 std::vector<uint8_t> VamFileBytes(const VamLayout& layout, const std::vector<float>& records) {
-  ByteWriter w = VamHead(layout);
+  ByteWriter w;
+  w.bytes = EncodeVamDirectory(layout);
   size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
   for (size_t i = 0; i < values; ++i) w.F32(i < records.size() ? records[i] : 0.0f);
   return w.bytes;
 }
 
 bool WriteVamFileTo(FILE* out, const VamLayout& layout, const std::vector<float>& records) {
-  const std::vector<uint8_t> head = VamHead(layout).bytes;
+  const std::vector<uint8_t> head = EncodeVamDirectory(layout);
   if (StoreWrite(out, head.data(), head.size()) != head.size()) return false;
   size_t values = static_cast<size_t>(layout.years()) * static_cast<size_t>(layout.nnpy());
   std::vector<uint8_t> chunk(1 << 20);
@@ -140,22 +66,19 @@ std::vector<uint8_t> PackedMatrixBytes(const PackedMatrixSpec& spec) {
       ++perRow[static_cast<size_t>(r)];
     }
   }
+  PackedHeader h;
+  h.title = spec.title;
+  h.firstYear = spec.firstYear;
+  h.lastYear = spec.lastYear;
+  h.rows = spec.rows;
+  h.cols = spec.cols;
+  h.firstRow = spec.firstRow;
+  h.firstCol = spec.firstCol;
+  h.lastRow = static_cast<int16_t>(spec.firstRow + spec.rows - 1);
+  h.lastCol = static_cast<int16_t>(spec.firstCol + spec.cols - 1);
+  h.cells = static_cast<int32_t>(cells.size());
   ByteWriter w;
-  w.Text(spec.title, 79);
-  w.U8(0);
-  w.I16(spec.firstYear);
-  w.I16(spec.lastYear);
-  w.I16(0);
-  w.I16(spec.rows);
-  w.I16(spec.cols);
-  w.I16(spec.firstRow);
-  w.I16(spec.firstCol);
-  w.I16(static_cast<int16_t>(spec.firstRow + spec.rows - 1));
-  w.I16(static_cast<int16_t>(spec.firstCol + spec.cols - 1));
-  w.I32(static_cast<int32_t>(cells.size()));
-  w.F32(0);
-  w.U8(0);
-  for (int i = 0; i < 3; ++i) w.F32(0);
+  w.bytes = EncodePackedHeader(h);
   for (int16_t n : perRow) w.I16(n);
   for (const auto& [r, c] : cells) w.I16(static_cast<int16_t>(spec.firstCol + c));
   for (int y = 0; y < years; ++y) {

@@ -24,10 +24,7 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, 
 
 std::vector<uint8_t> VeskBankBytes(const VeskBankImage& bank) {
   ByteWriter w;
-  w.I16(bank.baseYear);
-  w.I16(bank.firstPeriod);
-  w.I16(bank.periods);
-  w.Text(bank.title.substr(0, kVeskTitleMax), kVeskTitleWidth);
+  w.bytes = EncodeVeskHeader({bank.baseYear, bank.firstPeriod, bank.periods, bank.title});
   size_t periods = bank.periods > 0 ? static_cast<size_t>(bank.periods) : 0;
   for (const VeskSeriesImage& s : bank.series) {
     w.U8(s.frequency);
@@ -37,20 +34,9 @@ std::vector<uint8_t> VeskBankBytes(const VeskBankImage& bank) {
 }
 
 std::vector<uint8_t> VeskIndexBytes(const VeskBankImage& bank) {
-  ByteWriter w;
-  w.I16(static_cast<int16_t>(bank.series.size()));
-  uint16_t offset = 0;
-  std::string block;
-  for (const VeskSeriesImage& s : bank.series) {
-    w.I16(static_cast<int16_t>(offset));
-    block.append(s.name.c_str());
-    block.push_back('\0');
-    offset = static_cast<uint16_t>(block.size());
-  }
-  w.I16(static_cast<int16_t>(offset));
-  block.push_back('\0');  // the byte after the names
-  w.bytes.insert(w.bytes.end(), block.begin(), block.end());
-  return std::move(w.bytes);
+  std::vector<std::string> names;
+  for (const VeskSeriesImage& s : bank.series) names.push_back(s.name);
+  return EncodeVeskIndex(names);
 }
 
 bool WriteVeskBank(const std::string& base, const VeskBankImage& bank, std::string* err) {

@@ -15,14 +15,13 @@
 #include "formats/file_util.h"
 #include "formats/fix_text.h"
 #include "images/bank_image.h"
-#include "images/fix_bank_writer.h"
-#include "images/groups_writer.h"
 #include "images/mac_fix_bank_writer.h"
 #include "images/vam_image.h"
 #include "replicate/replicate.h"
 #include "replicate/run_folder.h"
 #include "store/fix_bank.h"
 #include "store/fix_types.h"
+#include "store/group_home.h"
 #include "store/mac_fix_bank.h"
 
 namespace {
@@ -235,10 +234,10 @@ int AddVectorShock(const FolderFixes& f, const Shock& shock, const std::string& 
            " fixes already, the most a bank holds";
     return 1;
   }
-  std::vector<FixBankRecord> records;
+  std::vector<Fix> records;
   for (int i = 0; i < count; ++i) {
     const Fix& x = f.vectorFixes.fixes[static_cast<size_t>(i)];
-    FixBankRecord r;
+    Fix r;
     r.next = x.next;
     r.isGroup = x.isGroup;
     r.word4 = x.word4;
@@ -257,7 +256,7 @@ int AddVectorShock(const FolderFixes& f, const Shock& shock, const std::string& 
   std::vector<int16_t> heads(layout.entries.size(), -1);
   for (size_t d = 0; d < layout.entries.size(); ++d)
     heads[d] = f.haveVectorFile ? f.vectorFixes.head(static_cast<int>(d)) : int16_t{-1};
-  FixBankRecord r;
+  Fix r;
   r.isGroup = s.isGroup ? 1 : 0;
   r.sector = s.isGroup ? 0 : s.sector;
   r.groupName = s.group;
