@@ -128,12 +128,21 @@ TEST_F(RunStores, EscAtTheEndPauseFinishesTheRecordAndTheOriginalsStay) {
 }
 
 TEST_F(RunStores, SigtermMidRunPutsTheYearsWrittenInPlace) {
+  // A fix whose expression ends with an operator asks the console for the
+  // rest in 2025; on a pipe that delivers nothing the run waits there, so the
+  // signal lands mid-run however fast or loaded the machine is.
+  WriteFile(dir_, "wait.txt", "pce 3 e 2025 - \"pce3 *\"\n");
+  ASSERT_EQ(
+      RunDataTool(dir_, {"fixbank", "compile", "wait.txt", "hist.vam", "--output", "fixes"}).status,
+      0);
   const Files original = Stores();
-  const int pid = StartKivo(dir_, {"kivo.cfg"});
-  ASSERT_TRUE(WaitForFileText(dir_ + "/kivo-run.json", "\"lastYearWritten\": 2", 60));
+  int writeEnd = -1;
+  const int pid = StartKivoOnPipe(dir_, "kivo.cfg", &writeEnd);
+  ASSERT_TRUE(WaitForFileText(dir_ + "/kivo-run.json", "\"lastYearWritten\": 2024", 60));
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_TRUE(WaitOrKill(pid, 10, &status));
+  close(writeEnd);
   const std::string out = ReadFileText(dir_ + "/out.txt");
   ASSERT_EQ(ExitStatus(status), 143) << out;
   RunRecordData r = Record(dir_);
@@ -141,8 +150,8 @@ TEST_F(RunStores, SigtermMidRunPutsTheYearsWrittenInPlace) {
   EXPECT_EQ(r.exitStatus, 143);
   EXPECT_EQ(r.reason, "signal");
   ASSERT_TRUE(r.lastYearWritten.has_value());
-  EXPECT_NE(out.find("before year " + std::to_string(*r.lastYearWritten + 1)), std::string::npos)
-      << out;
+  EXPECT_EQ(*r.lastYearWritten, 2025);  // the year whose fix waited completes
+  EXPECT_NE(out.find("before year 2026"), std::string::npos) << out;
   // The years written and the macro series are in place; the originals kept.
   EXPECT_NE(File("hist.vam"), original.at("hist.vam"));
   EXPECT_NE(File("hist.bnk"), original.at("hist.bnk"));
