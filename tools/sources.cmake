@@ -31,6 +31,7 @@ list(APPEND KIVO_WRITER_SOURCES
   replicate/model_fit.cpp
   replicate/replicate.cpp
   replicate/run_folder.cpp
+  replicate/run_jobs.cpp
   replicate/scratch_run.cpp
   replicate/shock_runs.cpp
   replicate/summarize.cpp

@@ -15,68 +15,9 @@
 
 #include "formats/file_util.h"
 #include "replicate/run_folder.h"
+#include "replicate/run_jobs.h"
 
 namespace {
-
-volatile std::sig_atomic_t gStopSignal = 0;
-
-// The running children's process ids (0 in a free slot), for the signal
-// handler: it stops their process groups itself, so that a signal that arrives just before
-// the wait for a child still ends that wait at once.
-constexpr int kMaxJobs = 1024;
-volatile std::sig_atomic_t gRunningPids[kMaxJobs] = {};
-
-// Stops a replication's runner and its group (kivo in it); the runner itself
-// too, for the moment before it has made its group.
-void StopRunner(pid_t pid) {
-  kill(-pid, SIGTERM);
-  kill(pid, SIGTERM);
-}
-
-void NoteStopSignal(int signal) {
-  gStopSignal = signal;
-  for (int i = 0; i < kMaxJobs; ++i)
-    if (gRunningPids[i] != 0) StopRunner(static_cast<pid_t>(gRunningPids[i]));
-}
-
-void NoteRunning(pid_t pid, bool running) {
-  for (int i = 0; i < kMaxJobs; ++i) {
-    if (gRunningPids[i] == (running ? 0 : pid)) {
-      gRunningPids[i] = running ? pid : 0;
-      return;
-    }
-  }
-}
-
-// SIGINT and SIGTERM interrupt the waits instead of ending the program, so
-// that the children can be stopped first; the previous handlers come back at
-// scope end.
-class StopSignals {
- public:
-  StopSignals() {
-    gStopSignal = 0;
-    struct sigaction action = {};
-    action.sa_handler = NoteStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-  ~StopSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ = {};
-  struct sigaction oldTerm_ = {};
-};
-
-struct InputFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
 
 enum class Prepared { kReady, kComplete, kFailed };
 
@@ -102,7 +43,7 @@ class Replicator {
   int StopChildren();
 
   const ReplicateRequest& request_;
-  std::vector<InputFile> inputs_;
+  std::vector<RunInput> inputs_;
   std::string inputsDigest_;
   std::vector<Child> running_;
   long total_ = 0;
@@ -132,7 +73,7 @@ bool Replicator::ReadInputs() {
     return false;
   }
   for (const std::string& name : names) {
-    InputFile file{name, {}};
+    RunInput file{name, {}};
     std::string source = name;
     for (const SolvedStore& s : solved)
       if (s.name == name) source = s.source;
@@ -143,7 +84,7 @@ bool Replicator::ReadInputs() {
     inputs_.push_back(std::move(file));
   }
   std::vector<std::vector<uint8_t>> contents;
-  for (const InputFile& input : inputs_) contents.push_back(input.bytes);
+  for (const RunInput& input : inputs_) contents.push_back(input.bytes);
   inputsDigest_ = InputsDigest(names, contents);
   if (!solved.empty() && request_.only == 0) {
     std::string list, backups;
@@ -193,99 +134,6 @@ Prepared Replicator::Prepare(long k) {
   return Prepared::kReady;
 }
 
-// Writes the run's inputs into the replication's folder, straight to their
-// names: the folder counts as complete only once its marker is written, and a
-// folder without one is filled afresh, so a write cut short leaves nothing
-// that could be taken for a result. Returns false with *err.
-bool WriteInputs(const std::string& folder, const std::vector<InputFile>& inputs,
-                 std::string* err) {
-  for (const InputFile& input : inputs) {
-    const std::string path = folder + "/" + input.name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-      *err = "cannot create " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    size_t done = 0;
-    while (done < input.bytes.size()) {
-      ssize_t n = write(fd, input.bytes.data() + done, input.bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 || done != input.bytes.size()) {
-      *err = "cannot write " + path + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Exit statuses of a replication's runner other than kivo's own (0 to 9,
-// 130 and 143).
-constexpr int kMarkerNotWritten = 124;
-constexpr int kInputsNotWritten = 125;
-constexpr int kNotStarted = 127;
-
-// The runner of one replication, in the child process: makes and fills the
-// folder, runs kivo there and waits for it, and writes the marker when kivo
-// ends with status 0; ends with kivo's status (or its signal), or with one of
-// the statuses above. It leads a session of its own, with kivo in it, so that
-// kivo has no controlling terminal (its console messages go to the log too, and
-// a key typed at the terminal never reaches it) and one signal to the group
-// stops both. Standard input is /dev/null, output and errors go to kivo.log.
-// This program has one thread, so the child may run ordinary code.
-[[noreturn]] void RunReplication(const std::string& folder, const std::vector<InputFile>& inputs,
-                                 std::vector<char*> argv, const std::string& marker) {
-  setsid();
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  if ((mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) || chdir(folder.c_str()) != 0)
-    _exit(kInputsNotWritten);
-  int in = open("/dev/null", O_RDONLY);
-  int log = open("kivo.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || log < 0) _exit(kInputsNotWritten);
-  dup2(in, 0);
-  dup2(log, 1);
-  dup2(log, 2);
-  close(in);
-  close(log);
-  auto report = [](const std::string& message) {
-    std::string line = "kivo-data replicate: " + message + "\n";
-    ssize_t ignored = write(2, line.data(), line.size());
-    (void)ignored;
-  };
-  std::string err;
-  if (!WriteInputs(".", inputs, &err)) {
-    report(err);
-    _exit(kInputsNotWritten);
-  }
-  pid_t kivo = fork();
-  if (kivo == 0) {
-    execv(argv[0], argv.data());
-    report("the kivo program could not be started");
-    _exit(kNotStarted);
-  }
-  int status = 0;
-  if (kivo < 0) _exit(kNotStarted);
-  while (waitpid(kivo, &status, 0) < 0) {
-    if (errno != EINTR) _exit(kNotStarted);
-  }
-  if (WIFSIGNALED(status)) {
-    signal(WTERMSIG(status), SIG_DFL);
-    raise(WTERMSIG(status));
-    _exit(128 + WTERMSIG(status));
-  }
-  if (WEXITSTATUS(status) != 0) _exit(WEXITSTATUS(status));
-  PendingFiles files;
-  files.Add(kReplicationMarker, std::vector<uint8_t>(marker.begin(), marker.end()));
-  if (!files.Commit(&err)) {
-    report(err);
-    _exit(kMarkerNotWritten);
-  }
-  _exit(0);
-}
-
 pid_t Replicator::Start(long k) {
   const std::string seed = std::to_string(Seed(k));
   std::vector<std::string> args = {request_.kivo, request_.configName, "--seed", seed,
@@ -296,7 +144,7 @@ pid_t Replicator::Start(long k) {
   const std::string marker = ReplicationMarkerText({Seed(k), request_.configName, inputsDigest_});
   std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid == 0) RunReplication(Folder(k), inputs_, argv, marker);
+  if (pid == 0) RunKivoInFolder(Folder(k), inputs_, argv, marker, "kivo-data replicate", false);
   return pid;
 }
 
@@ -345,20 +193,16 @@ void Replicator::ShowProgress() {
 }
 
 int Replicator::StopChildren() {
-  for (const Child& c : running_) StopRunner(c.pid);
-  for (const Child& c : running_) {
-    int status;
-    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  std::vector<pid_t> pids;
+  for (const Child& c : running_) pids.push_back(c.pid);
+  StopAndWait(pids);
   if (progressShown_) std::fprintf(stderr, "\n");
   std::fprintf(stderr,
                "kivo-data replicate: stopped; %zu running replications were ended and stay "
                "incomplete; run the same command again to finish them\n",
                running_.size());
-  for (const Child& c : running_) NoteRunning(c.pid, false);
   running_.clear();
-  return 128 + static_cast<int>(gStopSignal);
+  return 128 + NotedStopSignal();
 }
 
 int Replicator::Run() {
@@ -379,7 +223,8 @@ int Replicator::Run() {
   total_ = last - first + 1;
   long next = first;
   for (;;) {
-    while (gStopSignal == 0 && static_cast<long>(running_.size()) < request_.jobs && next <= last) {
+    while (NotedStopSignal() == 0 && static_cast<long>(running_.size()) < request_.jobs &&
+           next <= last) {
       long k = next++;
       Prepared prepared = Prepare(k);
       if (prepared == Prepared::kComplete) {
@@ -395,7 +240,7 @@ int Replicator::Run() {
       running_.push_back({pid, k});
       NoteRunning(pid, true);
     }
-    if (gStopSignal != 0) return StopChildren();
+    if (NotedStopSignal() != 0) return StopChildren();
     ShowProgress();
     if (running_.empty()) break;
     int status = 0;

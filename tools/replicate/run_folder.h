@@ -30,6 +30,10 @@ struct RunConfigText {
 // cannot be read or has fewer than sixteen lines.
 bool ReadRunConfigText(const std::string& path, RunConfigText* config, std::string* err);
 
+// The configuration's text with the value of line `line` (from 1) replaced,
+// its label and the blanks after the ';' kept.
+std::string WithConfigValue(const std::string& text, int line, const std::string& value);
+
 // The files of `folder` that a run with `config` reads or writes, by name
 // relative to the folder: the configuration, the fixed-name inputs that exist,
 // the VAM file with its packed-matrix files and its companion bank, the macro

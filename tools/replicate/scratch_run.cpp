@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "formats/file_util.h"
+#include "replicate/run_folder.h"
 
 namespace {
 
@@ -28,25 +29,6 @@ std::string OwnPath() {
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return "";
   return std::string(path, static_cast<size_t>(n));
-}
-
-// The configuration's text with the value of line `line` (from 1) replaced,
-// its label and the blanks after the ';' kept.
-std::string WithConfigValue(const std::string& text, int line, const std::string& value) {
-  size_t at = 0;
-  for (int k = 1; k < line && at != std::string::npos; ++k) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return text;
-  size_t end = text.find('\n', at);
-  if (end == std::string::npos) end = text.size();
-  if (end > at && text[end - 1] == '\r') --end;
-  size_t semi = text.find(';', at);
-  if (semi == std::string::npos || semi > end) return text;
-  size_t start = text.find_first_not_of(" \t", semi + 1);
-  if (start == std::string::npos || start > end) start = end;
-  return text.substr(0, start) + value + text.substr(end);
 }
 
 }  // namespace

@@ -36,25 +36,6 @@ ShockInput* FindInput(std::vector<ShockInput>* inputs, const std::string& name) 
   return nullptr;
 }
 
-// The configuration's text with the value of line `line` (from 1) replaced,
-// its label and the blanks after the ';' kept.
-std::string WithConfigValue(const std::string& text, int line, const std::string& value) {
-  size_t at = 0;
-  for (int k = 1; k < line && at != std::string::npos; ++k) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return text;
-  size_t end = text.find('\n', at);
-  if (end == std::string::npos) end = text.size();
-  if (end > at && text[end - 1] == '\r') --end;
-  size_t semi = text.find(';', at);
-  if (semi == std::string::npos || semi > end) return text;
-  size_t start = text.find_first_not_of(" \t", semi + 1);
-  if (start == std::string::npos || start > end) start = end;
-  return text.substr(0, start) + value + text.substr(end);
-}
-
 std::vector<uint8_t> Bytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -487,136 +468,6 @@ int PrepareShockInputs(const ShockRequest& request, std::vector<std::vector<Shoc
 
 namespace {
 
-volatile std::sig_atomic_t gStopSignal = 0;
-constexpr int kMaxJobs = 1024;
-volatile std::sig_atomic_t gRunningPids[kMaxJobs] = {};
-
-void StopRunner(pid_t pid) {
-  kill(-pid, SIGTERM);
-  kill(pid, SIGTERM);
-}
-
-void NoteStopSignal(int signal) {
-  gStopSignal = signal;
-  for (int i = 0; i < kMaxJobs; ++i)
-    if (gRunningPids[i] != 0) StopRunner(static_cast<pid_t>(gRunningPids[i]));
-}
-
-void NoteRunning(pid_t pid, bool running) {
-  for (int i = 0; i < kMaxJobs; ++i) {
-    if (gRunningPids[i] == (running ? 0 : pid)) {
-      gRunningPids[i] = running ? pid : 0;
-      return;
-    }
-  }
-}
-
-// SIGINT and SIGTERM stop the running children first; the previous handlers
-// come back at scope end.
-class StopSignals {
- public:
-  StopSignals() {
-    gStopSignal = 0;
-    struct sigaction action = {};
-    action.sa_handler = NoteStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-  ~StopSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ = {};
-  struct sigaction oldTerm_ = {};
-};
-
-constexpr int kMarkerNotWritten = 124;
-constexpr int kInputsNotWritten = 125;
-constexpr int kNotStarted = 127;
-
-bool WriteInputs(const std::vector<ShockInput>& inputs, std::string* err) {
-  for (const ShockInput& input : inputs) {
-    int fd = open(input.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-      *err = "cannot create " + input.name + ": " + std::strerror(errno);
-      return false;
-    }
-    size_t done = 0;
-    while (done < input.bytes.size()) {
-      ssize_t n = write(fd, input.bytes.data() + done, input.bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 || done != input.bytes.size()) {
-      *err = "cannot write " + input.name + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
-// The runner of one run, in the child process, as a replication's: a session
-// of its own with kivo in it, standard input /dev/null, output and errors in
-// kivo.log; the marker is written when kivo ends with status 0.
-[[noreturn]] void RunOne(const std::string& folder, const std::vector<ShockInput>& inputs,
-                         std::vector<char*> argv, const std::string& marker) {
-  setsid();
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  if ((mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) || chdir(folder.c_str()) != 0)
-    _exit(kInputsNotWritten);
-  int in = open("/dev/null", O_RDONLY);
-  int log = open("kivo.log", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || log < 0) _exit(kInputsNotWritten);
-  dup2(in, 0);
-  dup2(log, 1);
-  dup2(log, 2);
-  close(in);
-  close(log);
-  auto report = [](const std::string& message) {
-    std::string line = "kivo-data shock: " + message + "\n";
-    ssize_t ignored = write(2, line.data(), line.size());
-    (void)ignored;
-  };
-  std::string err;
-  // A stale marker goes first, so that a folder cut short is never complete.
-  unlink(kReplicationMarker);
-  if (!WriteInputs(inputs, &err)) {
-    report(err);
-    _exit(kInputsNotWritten);
-  }
-  pid_t kivo = fork();
-  if (kivo == 0) {
-    execv(argv[0], argv.data());
-    report("the kivo program could not be started");
-    _exit(kNotStarted);
-  }
-  int status = 0;
-  if (kivo < 0) _exit(kNotStarted);
-  while (waitpid(kivo, &status, 0) < 0) {
-    if (errno != EINTR) _exit(kNotStarted);
-  }
-  if (WIFSIGNALED(status)) {
-    signal(WTERMSIG(status), SIG_DFL);
-    raise(WTERMSIG(status));
-    _exit(128 + WTERMSIG(status));
-  }
-  if (WEXITSTATUS(status) != 0) _exit(WEXITSTATUS(status));
-  PendingFiles files;
-  files.Add(kReplicationMarker, std::vector<uint8_t>(marker.begin(), marker.end()));
-  if (!files.Commit(&err)) {
-    report(err);
-    _exit(kMarkerNotWritten);
-  }
-  _exit(0);
-}
-
 std::string Digest(const std::vector<ShockInput>& inputs) {
   std::vector<std::string> names;
   std::vector<std::vector<uint8_t>> contents;
@@ -661,7 +512,8 @@ int RunShockSet(const ShockRequest& request, const std::vector<std::vector<Shock
                  why.c_str());
   };
   for (;;) {
-    while (gStopSignal == 0 && static_cast<long>(running.size()) < request.jobs && next <= last) {
+    while (NotedStopSignal() == 0 && static_cast<long>(running.size()) < request.jobs &&
+           next <= last) {
       const long k = next++;
       const std::vector<ShockInput>& inputs = runs[static_cast<size_t>(k)];
       const std::string folder = request.outDir + "/" + ShockFolderName(k);
@@ -685,7 +537,7 @@ int RunShockSet(const ShockRequest& request, const std::vector<std::vector<Shock
       const std::string text = ReplicationMarkerText({0, request.configName, digest});
       std::fflush(nullptr);
       pid_t pid = fork();
-      if (pid == 0) RunOne(folder, inputs, argv, text);
+      if (pid == 0) RunKivoInFolder(folder, inputs, argv, text, "kivo-data shock", true);
       if (pid < 0) {
         fail(k, std::string("cannot start a process: ") + std::strerror(errno));
         continue;
@@ -693,19 +545,15 @@ int RunShockSet(const ShockRequest& request, const std::vector<std::vector<Shock
       running.push_back({pid, k});
       NoteRunning(pid, true);
     }
-    if (gStopSignal != 0) {
-      for (const Child& c : running) StopRunner(c.pid);
-      for (const Child& c : running) {
-        int status;
-        while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        NoteRunning(c.pid, false);
-      }
+    if (NotedStopSignal() != 0) {
+      std::vector<pid_t> pids;
+      for (const Child& c : running) pids.push_back(c.pid);
+      StopAndWait(pids);
       std::fprintf(stderr,
                    "kivo-data shock: stopped; %zu running runs were ended and stay incomplete; "
                    "run the same command again to finish them\n",
                    running.size());
-      return 128 + static_cast<int>(gStopSignal);
+      return 128 + NotedStopSignal();
     }
     if (running.empty()) break;
     int status = 0;

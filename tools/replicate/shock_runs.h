@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/fix_text.h"
+#include "replicate/run_jobs.h"
 
 // The folder of run k: "base" for 0, "shock-001" for 1, ...
 std::string ShockFolderName(long k);
@@ -40,10 +41,8 @@ struct ShockRequest {
 };
 
 // One run's input files: names in the folder and their bytes.
-struct ShockInput {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
+// One input file of a run: a run's inputs are written as a replication's are.
+using ShockInput = RunInput;
 
 // The inputs of every run, the base first: the run folder's inputs, with each
 // shock compiled into a fix bank beside the folder's own fixes. When any shock
