@@ -14,41 +14,6 @@
 #include "report/html_page.h"
 #include "report/xlsx_workbook.h"
 
-namespace {
-
-// This program's own path, from /proc; "" when it cannot be read.
-std::string OwnPath() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  return std::string(path, static_cast<size_t>(n));
-}
-
-// The kivo program beside this one, or in the folder above it (as in the
-// build folder, where kivo-data lies in tools/).
-std::string KivoBesideUs() {
-  std::string self = OwnPath();
-  std::string dir = self.substr(0, self.rfind('/') + 1);
-  for (const char* candidate : {"kivo", "../kivo"})
-    if (access((dir + candidate).c_str(), X_OK) == 0) return dir + candidate;
-  return "";
-}
-
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
-}
-
-std::string CanonicalPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return AbsolutePath(path);
-  return resolved;
-}
-
-}  // namespace
-
 int ReplicateCommand(const Invocation& inv) {
   const Command& c = *inv.command;
   ReplicateRequest request;
@@ -69,7 +34,7 @@ int ReplicateCommand(const Invocation& inv) {
   const std::string& runDir = inv.args[0];
   if (!IsFolder(runDir))
     return Failure(runDir + " is not a folder; give the run folder to replicate");
-  request.runDir = CanonicalPath(runDir);
+  request.runDir = FullPath(runDir);
   request.configName = inv.get("config", "kivo.cfg");
   if (request.configName.empty() || request.configName.find('/') != std::string::npos)
     return UsageError(c, "--config names the run configuration inside RUNDIR, without a folder");
@@ -79,7 +44,7 @@ int ReplicateCommand(const Invocation& inv) {
     return Failure("cannot run " +
                    (request.kivo.empty() ? "kivo: it is not beside kivo-data" : request.kivo) +
                    "; name the kivo program with --kivo PATH");
-  request.kivo = CanonicalPath(request.kivo);
+  request.kivo = FullPath(request.kivo);
   request.runs = runs;
   request.seed = static_cast<uint32_t>(seed);
   request.jobs = jobs;

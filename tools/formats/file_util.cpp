@@ -1,5 +1,7 @@
 #include "formats/file_util.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,4 +151,32 @@ void PendingFiles::RemoveTemps() {
   for (const File& f : files_)
     if (!f.temp.empty()) std::remove(f.temp.c_str());
   files_.clear();
+}
+
+std::string OwnPath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  return std::string(path, static_cast<size_t>(n));
+}
+
+std::string KivoBesideUs() {
+  const std::string self = OwnPath();
+  const std::string dir = self.substr(0, self.rfind('/') + 1);
+  for (const char* candidate : {"kivo", "../kivo"})
+    if (access((dir + candidate).c_str(), X_OK) == 0) return dir + candidate;
+  return "";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string FullPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return AbsolutePath(path);
+  return resolved;
 }

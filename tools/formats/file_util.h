@@ -60,3 +60,16 @@ class PendingFiles {
   void RemoveTemps();
   std::vector<File> files_;
 };
+
+// This program's own path, from /proc; "" when it cannot be read.
+std::string OwnPath();
+
+// The kivo program beside this one, or in the folder above it (as in the
+// build folder, where kivo-data lies in tools/); "" when there is none.
+std::string KivoBesideUs();
+
+// `path` made absolute against the working folder.
+std::string AbsolutePath(const std::string& path);
+
+// The path with symbolic links resolved; made absolute when it does not exist.
+std::string FullPath(const std::string& path);

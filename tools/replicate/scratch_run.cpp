@@ -24,23 +24,11 @@ void NoteSignal(int signal) {
 struct sigaction gOldInt = {};
 struct sigaction gOldTerm = {};
 
-std::string OwnPath() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  return std::string(path, static_cast<size_t>(n));
-}
-
 }  // namespace
 
 bool FindKivoProgram(const std::string& given, std::string* kivo, std::string* err) {
   *kivo = given;
-  if (kivo->empty()) {
-    const std::string self = OwnPath();
-    const std::string dir = self.substr(0, self.rfind('/') + 1);
-    for (const char* candidate : {"kivo", "../kivo"})
-      if (kivo->empty() && access((dir + candidate).c_str(), X_OK) == 0) *kivo = dir + candidate;
-  }
+  if (kivo->empty()) *kivo = KivoBesideUs();
   if (kivo->empty() || access(kivo->c_str(), X_OK) != 0) {
     *err = "cannot run " + (kivo->empty() ? "kivo: it is not beside kivo-data" : *kivo) +
            "; name the kivo program with --kivo PATH";
@@ -48,15 +36,6 @@ bool FindKivoProgram(const std::string& given, std::string* kivo, std::string* e
   }
   *kivo = FullPath(*kivo);
   return true;
-}
-
-std::string FullPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
 }
 
 ScratchFolder::~ScratchFolder() {

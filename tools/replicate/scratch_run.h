@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/file_util.h"
 #include "replicate/shock_runs.h"
 
 // The kivo program: `given` when not empty, else the one beside kivo-data.
 // False with *err saying how to name it.
 bool FindKivoProgram(const std::string& given, std::string* kivo, std::string* err);
-// The path with symbolic links resolved; made absolute when it does not exist.
-std::string FullPath(const std::string& path);
 
 // A folder made under $TMPDIR (else /tmp) and removed, whatever it holds, at
 // scope end.
