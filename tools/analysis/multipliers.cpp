@@ -21,35 +21,11 @@
 
 namespace {
 
-// A number for tables: six significant digits, "-" for none, no "-0".
-std::string Num(double v) {
-  if (!std::isfinite(v)) return "-";
-  std::string s = TableNumber(v == 0 ? 0.0 : v, -1);
-  if (s == "-0") s = "0";
-  return s;
-}
-
 // A number in words: four significant digits.
 std::string Short(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.4g", v);
   return buf;
-}
-
-// A number for CSV: enough digits to tell 32-bit values apart; empty for none.
-std::string CsvNum(double v) {
-  if (!std::isfinite(v)) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", v == 0 ? 0.0 : v);
-  return buf;
-}
-
-// The words for element k of vector `name`: "output: manufacturing".
-std::string ElementLabel(const RunOutputs& run, const std::string& name, int k) {
-  std::string what = name;
-  for (const SectorVector& v : SectorVectors())
-    if (name == v.key) what = v.what;
-  return what + ": " + run.ElementName(run.VectorLength(name), k);
 }
 
 // The lines `spec` stands for, values from `run`; 2 with *err when it names nothing.
@@ -75,7 +51,7 @@ int ResolveSpec(const RunOutputs& run, const std::string& spec, std::vector<Resp
   if (n > 0 && colon == std::string::npos) {
     for (int j = 1; j <= n; ++j)
       lines->push_back({name + ":" + std::to_string(j),
-                        ElementLabel(run, name, j),
+                        SectorElementLabel(run, name, j),
                         true,
                         run.Element(name, j),
                         {}});
@@ -88,7 +64,7 @@ int ResolveSpec(const RunOutputs& run, const std::string& spec, std::vector<Resp
   }
   if (n > 0 && ParseInteger(rest, 1, n, &k)) {
     lines->push_back({spec,
-                      ElementLabel(run, name, static_cast<int>(k)),
+                      SectorElementLabel(run, name, static_cast<int>(k)),
                       true,
                       run.Element(name, static_cast<int>(k)),
                       {}});
@@ -163,16 +139,17 @@ void SizeShock(const RunOutputs& base, const Shock& shock, ShockResponse* r) {
   if (type == 'c') {
     r->unit = value;
     r->percent = b > 0 ? value / b * 100 : NAN;
-    r->what = "adds " + Num(value) + " to " + target + in;
+    r->what = "adds " + TableValue(value) + " to " + target + in;
   } else if (type == 'm') {
     r->unit = (value - 1.0) * level;
     r->percent = (value - 1.0) * 100;
-    r->what = "multiplies " + target + " by " + Num(value) + in + " (a change of " +
+    r->what = "multiplies " + target + " by " + TableValue(value) + in + " (a change of " +
               Short(r->unit) + ", " + Short(r->percent) + " per cent)";
   } else if (levelType) {
     r->unit = value - level;
     r->percent = b > 0 ? (value - level) / b * 100 : NAN;
-    r->what = "sets " + target + " to " + Num(value) + in + " (a change of " + Short(r->unit) + ")";
+    r->what = "sets " + target + " to " + TableValue(value) + in + " (a change of " +
+              Short(r->unit) + ")";
   } else {
     r->what = "a fix of type " + std::string(1, type) + " on " + target + in +
               "; its size is no fixed amount, so only the differences are given";
@@ -332,8 +309,9 @@ std::vector<std::vector<std::string>> ImpactRows(const MultiplierSet& set, const
   const int year = r.year > 0 ? r.year : set.firstYear;
   const size_t i = static_cast<size_t>(year - set.firstYear);
   for (const ResponseLine& l : r.lines)
-    rows.push_back({l.label, Num(l.base[i]), Num(l.shocked[i]), Num(r.Response(l, i, set.percent)),
-                    Num(r.PerShock(l, i, set.percent))});
+    rows.push_back({l.label, TableValue(l.base[i]), TableValue(l.shocked[i]),
+                    TableValue(r.Response(l, i, set.percent)),
+                    TableValue(r.PerShock(l, i, set.percent))});
   return rows;
 }
 
@@ -352,9 +330,9 @@ std::vector<std::vector<std::string>> ByYearRows(const MultiplierSet& set, const
   for (int y = ImpactYear(set, r); y <= set.lastYear; ++y) {
     const size_t i = static_cast<size_t>(y - set.firstYear);
     const double cumulative = r.Cumulative(l, i, set.percent);
-    rows.push_back({std::to_string(y), Num(r.Response(l, i, set.percent)),
-                    Num(r.PerShock(l, i, set.percent)), Num(cumulative),
-                    Num(std::isfinite(size) && size != 0 ? cumulative / size : NAN)});
+    rows.push_back({std::to_string(y), TableValue(r.Response(l, i, set.percent)),
+                    TableValue(r.PerShock(l, i, set.percent)), TableValue(cumulative),
+                    TableValue(std::isfinite(size) && size != 0 ? cumulative / size : NAN)});
   }
   return rows;
 }
@@ -387,12 +365,13 @@ std::string MultiplierCsv(const MultiplierSet& set) {
     for (const ResponseLine& l : r.lines) {
       for (size_t i = 0; i < l.base.size(); ++i) {
         const double cumulative = r.Cumulative(l, i, false);
-        out += CsvLine({std::to_string(r.number), r.text, l.key, l.label,
-                        std::to_string(set.firstYear + static_cast<int>(i)), CsvNum(l.base[i]),
-                        CsvNum(l.shocked[i]), CsvNum(r.Response(l, i, false)),
-                        CsvNum(r.Response(l, i, true)), CsvNum(r.PerShock(l, i, false)),
-                        CsvNum(r.PerShock(l, i, true)), CsvNum(cumulative),
-                        CsvNum(std::isfinite(r.unit) && r.unit != 0 ? cumulative / r.unit : NAN)});
+        out +=
+            CsvLine({std::to_string(r.number), r.text, l.key, l.label,
+                     std::to_string(set.firstYear + static_cast<int>(i)), CsvValue(l.base[i]),
+                     CsvValue(l.shocked[i]), CsvValue(r.Response(l, i, false)),
+                     CsvValue(r.Response(l, i, true)), CsvValue(r.PerShock(l, i, false)),
+                     CsvValue(r.PerShock(l, i, true)), CsvValue(cumulative),
+                     CsvValue(std::isfinite(r.unit) && r.unit != 0 ? cumulative / r.unit : NAN)});
       }
     }
   }
@@ -453,7 +432,7 @@ std::string MultiplierHtml(const MultiplierSet& set) {
       std::vector<std::string> row = {std::to_string(y)};
       for (const ResponseLine& l : r.lines)
         row.push_back(
-            Num(perShock ? r.PerShock(l, at, set.percent) : r.Response(l, at, set.percent)));
+            TableValue(perShock ? r.PerShock(l, at, set.percent) : r.Response(l, at, set.percent)));
       rows.push_back(std::move(row));
     }
     html += "<p class=\"note\">By year, " +

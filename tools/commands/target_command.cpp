@@ -10,6 +10,7 @@
 #include "replicate/target_search.h"
 #include "report/html_page.h"
 #include "report/run_outputs.h"
+#include "report/run_results.h"
 #include "report/svg_chart.h"
 #include "report/text_table.h"
 #include "report/xlsx_workbook.h"
@@ -18,26 +19,14 @@ namespace {
 
 constexpr const char* kCsvHeader = "year,target,instrument,reached,difference,runs,met";
 
-std::string Num(double v) {
-  if (!std::isfinite(v)) return "-";
-  std::string s = TableNumber(v == 0 ? 0.0 : v, -1);
-  return s == "-0" ? "0" : s;
-}
-
-std::string CsvNum(double v) {
-  if (!std::isfinite(v)) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", v == 0 ? 0.0 : v);
-  return buf;
-}
-
 std::vector<std::vector<std::string>> Rows(const TargetRequest& request,
                                            const TargetResult& result) {
   std::vector<std::vector<std::string>> rows = {
       {"year", "target " + request.target, "instrument", "reached", "difference", "runs", "met"}};
   for (const TargetYear& t : result.years)
-    rows.push_back({std::to_string(t.year), Num(t.target), Num(t.value), Num(t.reached),
-                    Num(t.reached - t.target), std::to_string(t.iterations), t.met ? "yes" : "no"});
+    rows.push_back({std::to_string(t.year), TableValue(t.target), TableValue(t.value),
+                    TableValue(t.reached), TableValue(t.reached - t.target),
+                    std::to_string(t.iterations), t.met ? "yes" : "no"});
   return rows;
 }
 
@@ -50,8 +39,8 @@ std::string Heading(const TargetRequest& request, const TargetResult& result) {
 std::string Csv(const TargetResult& result) {
   std::string csv = std::string(kCsvHeader) + "\r\n";
   for (const TargetYear& t : result.years)
-    csv += std::to_string(t.year) + "," + CsvNum(t.target) + "," + CsvNum(t.value) + "," +
-           CsvNum(t.reached) + "," + CsvNum(t.reached - t.target) + "," +
+    csv += std::to_string(t.year) + "," + CsvValue(t.target) + "," + CsvValue(t.value) + "," +
+           CsvValue(t.reached) + "," + CsvValue(t.reached - t.target) + "," +
            std::to_string(t.iterations) + "," + (t.met ? "yes" : "no") + "\r\n";
   return csv;
 }
@@ -171,8 +160,8 @@ int Target(const Invocation& inv) {
       std::fprintf(stderr,
                    "kivo-data target: %d: the target %s of %s is not met (%s); the closest "
                    "value of the instrument, %s, reaches %s; the run holds that value\n",
-                   t.year, Num(t.target).c_str(), request.target.c_str(), t.why.c_str(),
-                   Num(t.value).c_str(), Num(t.reached).c_str());
+                   t.year, TableValue(t.target).c_str(), request.target.c_str(), t.why.c_str(),
+                   TableValue(t.value).c_str(), TableValue(t.reached).c_str());
   return status;
 }
 

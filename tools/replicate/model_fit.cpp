@@ -14,26 +14,6 @@
 
 namespace {
 
-std::string Num(double v) {
-  if (!std::isfinite(v)) return "-";
-  std::string s = TableNumber(v == 0 ? 0.0 : v, -1);
-  return s == "-0" ? "0" : s;
-}
-
-std::string CsvNum(double v) {
-  if (!std::isfinite(v)) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", v == 0 ? 0.0 : v);
-  return buf;
-}
-
-std::string ElementLabel(const RunOutputs& run, const std::string& name, int k) {
-  std::string what = name;
-  for (const SectorVector& v : SectorVectors())
-    if (name == v.key) what = v.what;
-  return what + ": " + run.ElementName(run.VectorLength(name), k);
-}
-
 // A line's values over from..to from a run's values over its own years.
 std::vector<double> Years(const RunOutputs& run, const std::vector<double>& values, int from,
                           int to) {
@@ -104,7 +84,7 @@ int Resolve(const RunOutputs& run, const std::string& spec, std::vector<Spec>* s
   long k = 0;
   if (n > 0 && colon == std::string::npos) {
     for (int j = 1; j <= n; ++j)
-      specs->push_back({name + ":" + std::to_string(j), ElementLabel(run, name, j), true,
+      specs->push_back({name + ":" + std::to_string(j), SectorElementLabel(run, name, j), true,
                         ElementValues, name, j});
     return 0;
   }
@@ -114,8 +94,8 @@ int Resolve(const RunOutputs& run, const std::string& spec, std::vector<Spec>* s
     return 0;
   }
   if (n > 0 && ParseInteger(rest, 1, n, &k)) {
-    specs->push_back({spec, ElementLabel(run, name, static_cast<int>(k)), true, ElementValues, name,
-                      static_cast<int>(k)});
+    specs->push_back({spec, SectorElementLabel(run, name, static_cast<int>(k)), true, ElementValues,
+                      name, static_cast<int>(k)});
     return 0;
   }
   // A vector element as expressions name it: out3.
@@ -126,8 +106,8 @@ int Resolve(const RunOutputs& run, const std::string& spec, std::vector<Spec>* s
     const int m = run.VectorLength(stem);
     if (m > 0 && ParseInteger(spec.substr(digits + 1), 1, m, &k)) {
       specs->push_back({stem + ":" + std::to_string(k),
-                        ElementLabel(run, stem, static_cast<int>(k)), true, ElementValues, stem,
-                        static_cast<int>(k)});
+                        SectorElementLabel(run, stem, static_cast<int>(k)), true, ElementValues,
+                        stem, static_cast<int>(k)});
       return 0;
     }
   }
@@ -182,8 +162,8 @@ std::vector<std::vector<std::string>> StatRows(const FitResult& r) {
   std::vector<std::vector<std::string>> rows = {{"series", "label", "years", "RMSE", "MAPE %",
                                                  "Theil U", "sum sq rel", "largest miss", "in"}};
   for (const FitLine& l : r.lines)
-    rows.push_back({l.key, l.label, std::to_string(l.count), Num(l.rmse), Num(l.mape), Num(l.theil),
-                    Num(l.squaredRelative), Num(l.largestMiss),
+    rows.push_back({l.key, l.label, std::to_string(l.count), TableValue(l.rmse), TableValue(l.mape),
+                    TableValue(l.theil), TableValue(l.squaredRelative), TableValue(l.largestMiss),
                     l.count ? std::to_string(l.largestYear) : "-"});
   return rows;
 }
@@ -237,15 +217,15 @@ std::string FitCsv(const FitResult& r) {
       "year\r\n";
   for (const FitLine& l : r.lines)
     csv += CsvQuote(l.key) + "," + CsvQuote(l.label) + "," + std::to_string(l.count) + "," +
-           CsvNum(l.rmse) + "," + CsvNum(l.mape) + "," + CsvNum(l.theil) + "," +
-           CsvNum(l.squaredRelative) + "," + CsvNum(l.largestMiss) + "," +
+           CsvValue(l.rmse) + "," + CsvValue(l.mape) + "," + CsvValue(l.theil) + "," +
+           CsvValue(l.squaredRelative) + "," + CsvValue(l.largestMiss) + "," +
            (l.count ? std::to_string(l.largestYear) : "") + "\r\n";
   csv += "\r\nseries,year,data,simulated,miss\r\n";
   for (const FitLine& l : r.lines)
     for (size_t i = 0; i < l.data.size(); ++i)
       csv += CsvQuote(l.key) + "," + std::to_string(r.from + static_cast<int>(i)) + "," +
-             CsvNum(l.data[i]) + "," + CsvNum(l.simulated[i]) + "," +
-             CsvNum(l.simulated[i] - l.data[i]) + "\r\n";
+             CsvValue(l.data[i]) + "," + CsvValue(l.simulated[i]) + "," +
+             CsvValue(l.simulated[i] - l.data[i]) + "\r\n";
   return csv;
 }
 

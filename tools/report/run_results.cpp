@@ -206,3 +206,10 @@ std::vector<int> ElementsBySize(const RunOutputs& run, const std::string& name,
   for (const auto& s : sized) out.push_back(s.second);
   return out;
 }
+
+std::string SectorElementLabel(const RunOutputs& run, const std::string& name, int k) {
+  std::string what = name;
+  for (const SectorVector& v : SectorVectors())
+    if (name == v.key) what = v.what;
+  return what + ": " + run.ElementName(run.VectorLength(name), k);
+}

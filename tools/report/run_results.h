@@ -42,6 +42,9 @@ struct SectorVector {
 };
 const std::vector<SectorVector>& SectorVectors();
 
+// The words for element k of vector `name`: "output: manufacturing".
+std::string SectorElementLabel(const RunOutputs& run, const std::string& name, int k);
+
 // A variable in the pages' words: "GDP", "output: manufacturing", "output,
 // all sectors", with its unit; a name they do not know stays as it is,
 // without a unit. `column` is a key ("gdp", "pce:sum") or a macro series or

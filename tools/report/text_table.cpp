@@ -1,6 +1,7 @@
 #include "report/text_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 std::string FormatTable(const std::vector<std::vector<std::string>>& rows,
@@ -32,5 +33,18 @@ std::string TableNumber(double value, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   else
     std::snprintf(buf, sizeof buf, "%.6g", value);
+  return buf;
+}
+
+std::string TableValue(double v) {
+  if (!std::isfinite(v)) return "-";
+  std::string s = TableNumber(v == 0 ? 0.0 : v, -1);
+  return s == "-0" ? "0" : s;
+}
+
+std::string CsvValue(double v) {
+  if (!std::isfinite(v)) return "";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9g", v == 0 ? 0.0 : v);
   return buf;
 }

@@ -12,3 +12,9 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows,
 // A value for a table: with `decimals` of 0 or more, that many decimals;
 // otherwise six significant digits.
 std::string TableNumber(double value, int decimals);
+
+// A number for tables: six significant digits, "-" for none, no "-0".
+std::string TableValue(double v);
+
+// A number for CSV: enough digits to tell 32-bit values apart; empty for none.
+std::string CsvValue(double v);
