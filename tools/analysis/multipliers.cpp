@@ -202,18 +202,6 @@ double ShockResponse::Cumulative(const ResponseLine& l, size_t i, bool inPercent
   return sum;
 }
 
-std::vector<std::string> SplitSeriesList(const std::string& list) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma - start);
-    if (!item.empty()) items.push_back(item);
-    if (comma == std::string::npos) return items;
-    start = comma + 1;
-  }
-}
-
 int CollectMultipliers(const std::string& dir, const MultiplierOptions& options, MultiplierSet* set,
                        std::string* err) {
   set->dir = dir;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/words.h"
 #include "report/xlsx_workbook.h"
 
 struct MultiplierOptions {
@@ -53,9 +54,6 @@ struct MultiplierSet {
   std::vector<ShockResponse> shocks;
   std::vector<std::string> incomplete;  // folders without their marker, left out
 };
-
-// Splits a comma-separated list, leaving out empty items.
-std::vector<std::string> SplitSeriesList(const std::string& list);
 
 // Reads the complete runs of a shock folder: its base and shock-NNN in the
 // order of their numbers. Returns 0, 1 with *err when a run cannot be read or

@@ -142,16 +142,7 @@ int FixBankCompile(const Invocation& inv) {
       return Failure(Located(textPath, f.line, f.yearsColumn,
                              vamPath + " holds the years " + std::to_string(image.firstYear()) +
                                  "-" + std::to_string(image.lastYear())));
-    Fix r;
-    r.isGroup = f.isGroup ? 1 : 0;
-    r.sector = f.isGroup ? 0 : f.sector;
-    r.groupName = f.group;
-    r.group = -1;
-    r.type = f.type;
-    r.options = f.options;
-    r.fromYear = f.fromYear;
-    r.toYear = f.toYear;
-    r.text = f.text;
+    Fix r = VectorFixRecord(f);
     if (last[static_cast<size_t>(e)] < 0) {
       heads[static_cast<size_t>(e)] = static_cast<int16_t>(i);
     } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/file_util.h"
+#include "formats/words.h"
 #include "replicate/replicate.h"
 #include "replicate/summarize.h"
 #include "report/html_page.h"
@@ -61,26 +62,10 @@ int ReplicateCommand(const Invocation& inv) {
   return RunReplications(request);
 }
 
-namespace {
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma - start);
-    if (!item.empty()) items.push_back(item);
-    if (comma == std::string::npos) return items;
-    start = comma + 1;
-  }
-}
-
-}  // namespace
-
 int SummarizeCommand(const Invocation& inv) {
   ReplicationValues values;
   std::string err;
-  int status = CollectReplications(inv.args[0], SplitList(inv.get("series")), &values, &err);
+  int status = CollectReplications(inv.args[0], SplitSeriesList(inv.get("series")), &values, &err);
   if (status == kUsage) return UsageError(*inv.command, err);
   if (status != kOk) return Failure(err);
   if (inv.has("baseline") && ReadBaseline(inv.get("baseline"), &values, &err) != 0)

@@ -309,3 +309,17 @@ std::string MacroFixLine(const MacroFixText& fix) {
   if (!fix.text.empty()) s += " " + Quoted(fix.text);
   return s + "\n";
 }
+
+Fix VectorFixRecord(const VectorFixText& fix) {
+  Fix r;
+  r.isGroup = fix.isGroup ? 1 : 0;
+  r.sector = fix.isGroup ? 0 : fix.sector;
+  r.groupName = fix.group;
+  r.group = -1;
+  r.type = fix.type;
+  r.options = fix.options;
+  r.fromYear = fix.fromYear;
+  r.toYear = fix.toYear;
+  r.text = fix.text;
+  return r;
+}

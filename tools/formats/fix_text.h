@@ -71,4 +71,8 @@ bool ParseMacroFixes(std::string_view text, std::string_view fileName,
 
 // The fixes as text that parses back to the same fixes, one line each.
 std::string VectorFixLine(const VectorFixText& fix);
+
+// The fix bank's record of a vector fix written as text; its group is left
+// to be resolved (-1) and its chain to be linked.
+Fix VectorFixRecord(const VectorFixText& fix);
 std::string MacroFixLine(const MacroFixText& fix);

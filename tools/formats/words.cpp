@@ -50,3 +50,15 @@ bool SplitWords(std::string_view line, std::vector<Word>* words, int* errorColum
   }
   return true;
 }
+
+std::vector<std::string> SplitSeriesList(const std::string& list) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    std::string item = list.substr(start, comma - start);
+    if (!item.empty()) items.push_back(item);
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}

@@ -20,3 +20,6 @@ struct Word {
 // Splits `line`; on malformed text sets *errorColumn and *message.
 bool SplitWords(std::string_view line, std::vector<Word>* words, int* errorColumn,
                 std::string* message);
+
+// Splits a comma-separated list, leaving out empty items.
+std::vector<std::string> SplitSeriesList(const std::string& list);

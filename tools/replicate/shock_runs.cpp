@@ -237,16 +237,7 @@ int AddVectorShock(const FolderFixes& f, const Shock& shock, const std::string& 
   std::vector<int16_t> heads(layout.entries.size(), -1);
   for (size_t d = 0; d < layout.entries.size(); ++d)
     heads[d] = f.haveVectorFile ? f.vectorFixes.head(static_cast<int>(d)) : int16_t{-1};
-  Fix r;
-  r.isGroup = s.isGroup ? 1 : 0;
-  r.sector = s.isGroup ? 0 : s.sector;
-  r.groupName = s.group;
-  r.group = -1;
-  r.type = s.type;
-  r.options = s.options;
-  r.fromYear = s.fromYear;
-  r.toYear = s.toYear;
-  r.text = s.text;
+  Fix r = VectorFixRecord(s);
   records.push_back(std::move(r));
   // The end of the variable's chain.
   if (heads[static_cast<size_t>(e)] < 0) {
