@@ -8,7 +8,7 @@ packages=(
   cmake make g++ pkg-config                     # the build
   libgtest-dev libgmock-dev libbenchmark-dev    # tests and benchmarks
   libeigen3-dev                                 # the dense LU of --verify and kivo-data io
-  nlohmann-json3-dev                            # the run record
+  nlohmann-json3-dev libxxhash-dev               # the run record
   zlib1g-dev libxlsxwriter-dev                  # kivo-data's workbooks
   clang libclang-rt-14-dev                      # the fuzz targets
   parallel chromium python3-openpyxl            # tests of jobs, pages and workbooks

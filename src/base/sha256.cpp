@@ -1,6 +1,5 @@
 #include "base/sha256.h"
 
-#include <cstdio>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -183,23 +182,4 @@ std::string Sha256::HexDigest() {
     for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(s >> shift) & 0xf];
   }
   return hex;
-}
-
-bool Sha256File(const std::string& path, std::string* hex, uint64_t* size) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  Sha256 sha;
-  uint8_t chunk[1 << 16];
-  size_t got;
-  uint64_t total = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    sha.Update(chunk, got);
-    total += got;
-  }
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  if (!ok) return false;
-  *hex = sha.HexDigest();
-  *size = total;
-  return true;
 }

@@ -1,4 +1,5 @@
-// SHA-256 (FIPS 180-4) of bytes and of files, for the run record.
+// SHA-256 (FIPS 180-4) of bytes: the hash of run records of earlier versions,
+// and of the inputs a replication marker names.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,3 @@ class Sha256 {
 // Tests: true makes every digest use the portable rounds, false (the
 // default) the processor's SHA extensions where there are any.
 void Sha256UsePortableOnly(bool on);
-
-// The hex digest of the file's contents and its size; false when it cannot be read.
-bool Sha256File(const std::string& path, std::string* hex, uint64_t* size);

@@ -5,6 +5,7 @@ list(APPEND KIVO_SOURCES
   src/base/exit_program.cpp
   src/base/file_redirect.cpp
   src/base/failure_count.cpp
+  src/base/file_hash.cpp
   src/base/fixed_text.cpp
   src/base/interrupts.cpp
   src/base/names.cpp

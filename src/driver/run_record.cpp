@@ -7,9 +7,9 @@
 #include <ctime>
 #include <vector>
 
+#include "base/file_hash.h"
 #include "base/run_options.h"
 #include "base/run_settings.h"
-#include "base/sha256.h"
 #include "base/support.h"
 #include "driver/entry.h"
 #include "driver/run_stores.h"
@@ -42,7 +42,7 @@ RecordedFileState Probe(const std::string& path) {
   RecordedFileState s;
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
-  s.exists = Sha256File(path, &s.sha256, &s.size);
+  s.exists = HashFile(path, kRunRecordHash, &s.hash, &s.size);
   return s;
 }
 
@@ -76,7 +76,7 @@ void AddFile(const std::string& name, const char* role) {
     f.name = s->target;
     f.target = s->target;
     f.before.exists = true;
-    f.before.sha256 = s->before.hex;
+    f.before.hash = s->before.hex;
     f.before.size = s->before.size;
   } else {
     f.before = Probe(name);
@@ -246,17 +246,33 @@ void RecordFilesBefore(const VamFile& vam) {
 
   for (const RecordedFile& f : g_record.files) {
     if (f.name == g_record.data.vamFile && f.before.exists) {
-      NoteIfRerun(vam.fileName, f.before.sha256, RecordPath());
+      NoteIfRerun(vam.fileName, RecordPath(), &f.before.hash);
     }
   }
 }
 
-void NoteIfRerun(const std::string& vamFile, const std::string& vamSha256,
-                 const std::string& recordPath) {
+namespace {
+
+// Whether `vamFile` holds the results of the run `previous` records, hashed as
+// that record says; `known` is its hash by kRunRecordHash when taken already.
+bool HoldsResultsOf(const RunRecordData& previous, const std::string& vamFile,
+                    const std::string* known) {
+  if (previous.vamFileHashAfter.empty()) return false;
+  if (known != nullptr && previous.hashes == FileHashName(kRunRecordHash))
+    return *known == previous.vamFileHashAfter;
+  std::string hex;
+  uint64_t size = 0;
+  return HashAsRecorded(previous, vamFile, &hex, &size) && hex == previous.vamFileHashAfter;
+}
+
+}  // namespace
+
+void NoteIfRerun(const std::string& vamFile, const std::string& recordPath,
+                 const std::string* known) {
   RunRecordData previous;
   std::string err;
   if (!FileReadable(recordPath) || !ReadRunRecord(recordPath, &previous, &err)) return;
-  if (previous.vamFileSha256After != vamSha256) return;
+  if (!HoldsResultsOf(previous, vamFile, known)) return;
   std::printf(
       "Note: %s holds the results of the run of %s (%s); its forecast years start from them, "
       "not from the original data.\n",
@@ -306,21 +322,21 @@ bool FinishRunRecord(long endSeconds, int status, const char* reason, int lastYe
   d.lastYearWritten.reset();
   if (placed && lastYearWritten != 0) d.lastYearWritten = lastYearWritten;
   d.files.clear();
-  d.vamFileSha256After.clear();
+  d.vamFileHashAfter.clear();
   for (const RecordedFile& f : g_record.files) {
     RecordedFileEntry e{f.name, f.role, f.before, placed ? Probe(f.target) : f.before};
-    if (f.name == d.vamFile) d.vamFileSha256After = placed ? e.after.sha256 : "";
+    if (f.name == d.vamFile) d.vamFileHashAfter = placed ? e.after.hash : "";
     d.files.push_back(e);
   }
   return Write(kRunStateFinished);
 }
 
-std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256) {
+std::string PreviousRunOf(const std::string& configFile, const std::string& vamFile) {
   RunRecordData previous;
   std::string err;
   const std::string path = RunRecordPath(configFile);
   if (!FileReadable(path) || !ReadRunRecord(path, &previous, &err)) return "";
-  return previous.vamFileSha256After == vamSha256 ? previous.start : "";
+  return HoldsResultsOf(previous, vamFile, nullptr) ? previous.start : "";
 }
 
 bool RecordedConfigurationFile(const std::string& path, std::string* configFile) {

@@ -2,7 +2,7 @@
 // --out folder): the program version, the options, the configuration's
 // values, the start time and duration, the exit status, the reason the run
 // ended and the last year it wrote, and for every input and output file its
-// size and SHA-256 before and after the run. It is written "running" when a
+// size and hash before and after the run. It is written "running" when a
 // run has passed its start-up, "committing" just before the working copies
 // are put in place and "finished" last, on every way out the program
 // controls.
@@ -38,10 +38,12 @@ bool PreviousRunLeftStoresAlone();
 // file is the previous record's result. Call once the VAM file is open.
 void RecordFilesBefore(const VamFile& vam);
 
-// The rerun note, when the VAM file's SHA-256 is the "after" hash of the
-// record at `recordPath`.
-void NoteIfRerun(const std::string& vamFile, const std::string& vamSha256,
-                 const std::string& recordPath);
+// The rerun note, when the VAM file's contents are the "after" state of the
+// record at `recordPath`. `known`, when given, is the file's hash by the
+// hash runs record, taken already; otherwise the file is hashed only when
+// the record could name it.
+void NoteIfRerun(const std::string& vamFile, const std::string& recordPath,
+                 const std::string* known = nullptr);
 
 // Adds a top-level field to the record; `json` is the value as JSON text
 // (a number, JsonString(...), an object). A later field of the same key
@@ -66,9 +68,9 @@ bool FinishRunRecord(long endSeconds, int status, const char* reason, int lastYe
 // `text` as a JSON string literal.
 std::string JsonString(const std::string& text);
 
-// The start time of the run recorded beside `configFile` when the VAM file's
-// SHA-256 `vamSha256` is that run's result, else "".
-std::string PreviousRunOf(const std::string& configFile, const std::string& vamSha256);
+// The start time of the run recorded beside `configFile` when the VAM file
+// `vamFile` holds that run's result, else "".
+std::string PreviousRunOf(const std::string& configFile, const std::string& vamFile);
 
 // Where the record of the configuration `configFile` goes.
 std::string RunRecordPath(const std::string& configFile);

@@ -23,7 +23,7 @@ struct RunStore {
   std::string name;     // as the run opens it ("hist.vam")
   std::string target;   // where its result goes: the name, or DIR/NAME with --out
   std::string working;  // the working copy, beside the target
-  Sha256Result before;  // of the store as the run found it
+  FileDigest before;  // of the store as the run found it
 };
 
 // After the configuration is read: takes the locks, settles what an earlier

@@ -7,7 +7,6 @@
 
 #include "base/exit_program.h"
 #include "base/run_settings.h"
-#include "base/sha256.h"
 #include "base/support.h"
 #include "driver/run_record.h"
 #include "driver/run_stores.h"
@@ -78,11 +77,7 @@ int ReadOnlyStartUp() {
   if (ReadRunConfiguration() != 0) return -1;
   VamFile& vam = vamFiles[0];
   if (OpenRunVamFile(vam, true) != 0) return -1;
-  std::string sha;
-  uint64_t size = 0;
-  if (Sha256File(vam.fileName, &sha, &size)) {
-    NoteIfRerun(vam.fileName, sha, RunRecordPath(ConfigFileName));
-  }
+  NoteIfRerun(vam.fileName, RunRecordPath(ConfigFileName));
   ReadModelDirectory(vam);
   // Without the file the run goes on without groups, as the empty file would give.
   LoadGroupsIfThere();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/console.h"
-#include "base/sha256.h"
 #include "base/support.h"
 #include "driver/run_record.h"
 #include "model/model_run.h"
@@ -101,13 +100,8 @@ void CheckVamFile(CheckInputs& inputs, CheckReport& report) {
                                std::to_string(inputs.vamLastYear) +
                                " or earlier, or add the years to the VAM file");
   }
-  std::string sha;
-  uint64_t size = 0;
   // The VAM file is hashed only when a run record could name it.
-  std::string when =
-      !inputs.forRun && FileReadable(RunRecordPath(config.file)) && Sha256File(name, &sha, &size)
-          ? PreviousRunOf(config.file, sha)
-          : "";
+  std::string when = !inputs.forRun ? PreviousRunOf(config.file, name) : "";
   if (!when.empty()) {
     report.Warning(name, 0, 0,
                    "holds the results of the run of " + when + " (" + RunRecordPath(config.file) +

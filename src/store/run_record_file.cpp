@@ -110,6 +110,11 @@ std::string Damaged(const std::string& path, const std::string& what) {
          "treat the folder as one where no run has completed.";
 }
 
+// The field of the VAM file's hash after the run, in a record of `hashes`.
+const char* VamHashAfterKey(const std::string& hashes) {
+  return hashes == FileHashName(FileHashKind::kSha256) ? "vamFileSha256After" : "vamFileHashAfter";
+}
+
 // Typed access to the fields of one object; the first wrong type is kept in
 // `error` and every later access does nothing.
 class Fields {
@@ -191,8 +196,8 @@ class Fields {
   std::string* error_;
 };
 
-void ReadState(const Json& v, const std::string& where, RecordedFileState* out,
-               std::string* error) {
+void ReadState(const Json& v, const std::string& where, const std::string& hashKey,
+               RecordedFileState* out, std::string* error) {
   if (v.is_null()) {
     *out = RecordedFileState();
     return;
@@ -204,7 +209,7 @@ void ReadState(const Json& v, const std::string& where, RecordedFileState* out,
   Fields f(v, where, error);
   out->exists = true;
   f.Integer("size", &out->size);
-  f.String("sha256", &out->sha256);
+  f.String(hashKey.c_str(), &out->hash);
 }
 
 void ReadConfiguration(const Json& v, RecordedConfiguration* c, std::string* error) {
@@ -226,9 +231,10 @@ void ReadConfiguration(const Json& v, RecordedConfiguration* c, std::string* err
 }
 
 bool IsKnownField(const std::string& key) {
-  for (const char* known : {"program", "version", "start", "durationSeconds", "state", "exitStatus",
-                            "reason", "lastYearWritten", "pid", "options", "configuration",
-                            "working", "hashes", "files", "vamFile", "vamFileSha256After"}) {
+  for (const char* known :
+       {"program", "version", "start", "durationSeconds", "state", "exitStatus", "reason",
+        "lastYearWritten", "pid", "options", "configuration", "working", "hashes", "files",
+        "vamFile", "vamFileHashAfter", "vamFileSha256After"}) {
     if (key == known) return true;
   }
   return false;
@@ -276,7 +282,12 @@ bool FromJson(const Json& j, RunRecordData* out, std::string* error) {
       d.working.push_back(copy);
     }
   }
+  d.hashes = FileHashName(FileHashKind::kSha256);
   f.String("hashes", &d.hashes);
+  FileHashKind kind;
+  if (error->empty() && !FileHashNamed(d.hashes, &kind)) {
+    *error = "the field \"hashes\" names \"" + d.hashes + "\", a hash this version does not know";
+  }
   if (const Json* files = f.Array("files")) {
     for (size_t i = 0; i < files->size() && error->empty(); ++i) {
       const Json& e = (*files)[i];
@@ -289,13 +300,13 @@ bool FromJson(const Json& j, RunRecordData* out, std::string* error) {
       Fields ff(e, where, error);
       ff.String("name", &file.name);
       ff.String("role", &file.role);
-      if (const Json* b = ff.Find("before")) ReadState(*b, where, &file.before, error);
-      if (const Json* a = ff.Find("after")) ReadState(*a, where, &file.after, error);
+      if (const Json* b = ff.Find("before")) ReadState(*b, where, d.hashes, &file.before, error);
+      if (const Json* a = ff.Find("after")) ReadState(*a, where, d.hashes, &file.after, error);
       d.files.push_back(file);
     }
   }
   f.String("vamFile", &d.vamFile);
-  f.String("vamFileSha256After", &d.vamFileSha256After);
+  f.String(VamHashAfterKey(d.hashes), &d.vamFileHashAfter);
   if (!error->empty()) return false;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (!IsKnownField(it.key())) d.extra[it.key()] = it.value();
@@ -304,11 +315,11 @@ bool FromJson(const Json& j, RunRecordData* out, std::string* error) {
   return true;
 }
 
-Json StateJson(const RecordedFileState& s) {
+Json StateJson(const RecordedFileState& s, const std::string& hashKey) {
   if (!s.exists) return nullptr;
   Json j = Json::object();
   j["size"] = s.size;
-  j["sha256"] = s.sha256;
+  j[hashKey] = s.hash;
   return j;
 }
 
@@ -457,13 +468,14 @@ std::string RunRecordText(const RunRecordData& d) {
     Json e = Json::object();
     e["name"] = f.name;
     e["role"] = f.role;
-    e["before"] = StateJson(f.before);
-    e["after"] = StateJson(f.after);
+    e["before"] = StateJson(f.before, d.hashes);
+    e["after"] = StateJson(f.after, d.hashes);
     text += std::string(i > 0 ? "," : "") + "\n    " + Inline(e);
   }
   text += d.files.empty() ? "],\n" : "\n  ],\n";
   field("vamFile", d.vamFile);
-  text += "  \"vamFileSha256After\": " + Inline(Json(d.vamFileSha256After)) + "\n}\n";
+  text += "  " + Inline(Json(VamHashAfterKey(d.hashes))) + ": " + Inline(Json(d.vamFileHashAfter)) +
+          "\n}\n";
   return text;
 }
 
@@ -497,4 +509,10 @@ bool WriteRunRecord(const std::string& path, const RunRecordData& data, std::str
 std::string RunRecordPathFor(const std::string& configFile) {
   size_t slash = configFile.find_last_of('/');
   return slash == std::string::npos ? kRecordName : configFile.substr(0, slash + 1) + kRecordName;
+}
+
+bool HashAsRecorded(const RunRecordData& record, const std::string& path, std::string* hex,
+                    uint64_t* size) {
+  FileHashKind kind;
+  return FileHashNamed(record.hashes, &kind) && HashFile(path, kind, hex, size);
 }

@@ -12,9 +12,13 @@
 //   reason     "completed", "escape", "signal", "fatal", "interrupt-key",
 //              "strict-failures" ("" while running)
 //   lastYearWritten (null when none), pid, options, configuration{...},
-//   the added fields (extra), working[{store, working}], hashes ("sha256"),
+//   the added fields (extra), working[{store, working}],
+//   hashes     the hash of the file states: "xxh128"; "sha256" in records of
+//              earlier versions, and when the field is absent
 //   files[{name, role, before, after}] (a state is null for a file that was
-//   not there, else {size, sha256}), vamFile, vamFileSha256After.
+//   not there, else {size, H} with H the name in "hashes"), vamFile, and the
+//   VAM file's hash after the run: vamFileHashAfter ("vamFileSha256After" in
+//   records of sha256).
 #pragma once
 
 #include <cstdint>
@@ -24,11 +28,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_hash.h"
+
 // The state of one file in the record; `exists` false is written as null.
 struct RecordedFileState {
   bool exists = false;
   uint64_t size = 0;
-  std::string sha256;
+  std::string hash;  // hex digits, by the record's `hashes`
 };
 
 struct RecordedFileEntry {
@@ -81,18 +87,19 @@ struct RunRecordData {
   // Top-level fields beyond the ones above (the seed, ...), in their order.
   nlohmann::ordered_json extra = nlohmann::ordered_json::object();
   std::vector<RecordedWorkingCopy> working;
-  std::string hashes = "sha256";
+  std::string hashes = FileHashName(kRunRecordHash);
   std::vector<RecordedFileEntry> files;
   std::string vamFile;
-  std::string vamFileSha256After;
+  std::string vamFileHashAfter;
 
   // Whether the record is of a run that ended under the program's control:
   // "finished", or a record of an earlier version (no state).
   bool Finished() const { return state.empty() || state == kRunStateFinished; }
 };
 
-// Reads a record. A file that cannot be read, is not JSON or holds a field of
-// the wrong type is an error: *err names the file, the line and what to do.
+// Reads a record. A file that cannot be read, is not JSON, holds a field of
+// the wrong type or names a hash this version does not know is an error: *err
+// names the file, the line and what to do.
 // Fields that are absent keep their defaults.
 bool ReadRunRecord(const std::string& path, RunRecordData* out, std::string* err);
 // As ReadRunRecord, from the record's text; `path` names it in messages.
@@ -105,6 +112,11 @@ std::string RunRecordText(const RunRecordData& data);
 // `path`, then syncs the folder. On failure the previous record is left and
 // *err names the file and the reason.
 bool WriteRunRecord(const std::string& path, const RunRecordData& data, std::string* err);
+
+// The hash of the file `path` and its size, by the hash the record names;
+// false when the file cannot be read.
+bool HashAsRecorded(const RunRecordData& record, const std::string& path, std::string* hex,
+                    uint64_t* size);
 
 // The record of the configuration `configFile`: "kivo-run.json" beside it.
 std::string RunRecordPathFor(const std::string& configFile);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/sha256.h"
+#include "base/file_hash.h"
 #include "store/file_io.h"
 
 namespace {
@@ -57,7 +57,7 @@ std::string TempNameFor(const std::string& target) {
 }
 
 bool CopyFileSynced(const std::string& from, const std::string& to, std::string* err,
-                    Sha256Result* hashOfCopy) {
+                    FileDigest* hashOfCopy) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (in == nullptr) {
     *err = "cannot open " + from + ": " + Reason(errno);
@@ -77,7 +77,7 @@ bool CopyFileSynced(const std::string& from, const std::string& to, std::string*
   // The copy reads as its original does (and fopen's mode is cut by the umask).
   fchmod(fileno(out), mode);
   std::vector<char> chunk(1 << 20);
-  Sha256 hash;
+  FileHasher hash(kRunRecordHash);
   uint64_t size = 0;
   bool ok = true;
   size_t got;

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <string>
 
-// The SHA-256 of a file's bytes and their number.
-struct Sha256Result {
-  std::string hex;  // 64 lower-case hex digits
+// The hash of a file's bytes, by the hash runs record (kRunRecordHash), and
+// their number.
+struct FileDigest {
+  std::string hex;  // lower-case hex digits
   uint64_t size = 0;
 };
 
@@ -28,11 +29,11 @@ std::string WorkingName(const std::string& store);
 std::string TempNameFor(const std::string& target);
 
 // Copies `from` to `to` (made anew, with the permissions of `from`; a file
-// of that name is removed first) and syncs it; with `hashOfCopy`, also the SHA-256 of the bytes
-// copied, computed while copying. On failure `to` is removed and *err names
+// of that name is removed first) and syncs it; with `hashOfCopy`, also the
+// hash of the bytes copied, computed while copying. On failure `to` is removed and *err names
 // the file and the reason.
 bool CopyFileSynced(const std::string& from, const std::string& to, std::string* err,
-                    Sha256Result* hashOfCopy = nullptr);
+                    FileDigest* hashOfCopy = nullptr);
 
 // fsync of a file, and of the folder that holds `path` (which makes a rename
 // or a new name in it durable).

@@ -6,8 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "support/temp_dir.h"
-
 namespace {
 
 std::string Digest(const std::string& text, size_t piece) {
@@ -64,18 +62,6 @@ TEST(Sha256, ProcessorRoundsMatchThePortableOnes) {
     auto [portable, fast] = both(text, piece);
     EXPECT_EQ(fast, portable) << "pieces of " << piece;
   }
-}
-
-class Sha256FileTest : public TempDirTest {};
-
-TEST_F(Sha256FileTest, FileDigestAndSize) {
-  Write("f", "abc");
-  std::string hex;
-  uint64_t size = 0;
-  ASSERT_TRUE(Sha256File("f", &hex, &size));
-  EXPECT_EQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(size, 3u);
-  EXPECT_FALSE(Sha256File("missing", &hex, &size));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/sha256.h"
+#include "base/file_hash.h"
 #include "store/run_record_file.h"
 #include "store/store_files.h"
 #include "store/store_lock.h"
@@ -33,7 +33,8 @@ class Restore : public SampleFolderTest {
     for (const char* s : kStores) {
       std::string hex;
       uint64_t size = 0;
-      all += std::string(s) + "=" + (Sha256File(dir_ + "/" + s, &hex, &size) ? hex : "-") + " ";
+      all += std::string(s) + "=" +
+             (HashFile(dir_ + "/" + s, kRunRecordHash, &hex, &size) ? hex : "-") + " ";
     }
     return all;
   }
@@ -151,7 +152,8 @@ TEST_F(Restore, ADamagedRecordIsReportedAndAnUnfinishedRunsCopiesAreRemoved) {
   }
   // hist.vam as that run found it: --last leaves it.
   record.files[0].before.exists =
-      Sha256File(dir_ + "/hist.vam", &record.files[0].before.sha256, &record.files[0].before.size);
+      HashFile(dir_ + "/hist.vam", kRunRecordHash, &record.files[0].before.hash,
+               &record.files[0].before.size);
   ASSERT_TRUE(WriteRunRecord(dir_ + "/kivo-run.json", record, &record.reason));
   results = Data({"results", "."});
   EXPECT_NE(results.err.find("kivo-data: note: the run of 2026-12-21T16:40:00Z (process 999999) "

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "base/sha256.h"
+#include "base/file_hash.h"
+#include "store/run_record_file.h"
 #include "support/kivo_run.h"
 #include "support/sample_folder.h"
 
@@ -18,10 +19,10 @@ class RunRecord : public SampleFolderTest {
     run.args = args;
     return RunKivo(dir_, run);
   }
-  std::string Hash(const std::string& name) {
+  std::string Hash(const std::string& name, FileHashKind kind = kRunRecordHash) {
     std::string hex;
     uint64_t size = 0;
-    EXPECT_TRUE(Sha256File(dir_ + "/" + name, &hex, &size)) << name;
+    EXPECT_TRUE(HashFile(dir_ + "/" + name, kind, &hex, &size)) << name;
     return hex;
   }
   static std::string Entry(const std::string& record, const std::string& name) {
@@ -63,14 +64,14 @@ TEST_F(RunRecord, HashesBeforeAndAfterAndTheRerunNoteOnTheSecondRunOnly) {
   EXPECT_NE(vamAfter, vamBefore);
   EXPECT_NE(Entry(record, "hist.vam")
                 .find("\"before\": {\"size\": " + std::to_string(File("hist.vam.bak").size()) +
-                      ", \"sha256\": \"" + vamBefore +
+                      ", \"xxh128\": \"" + vamBefore +
                       "\"}, \"after\": {\"size\": " + std::to_string(File("hist.vam").size()) +
-                      ", \"sha256\": \"" + vamAfter + "\"}"),
+                      ", \"xxh128\": \"" + vamAfter + "\"}"),
             std::string::npos)
       << record;
   EXPECT_NE(Entry(record, "kivo.cfg")
                 .find("\"after\": {\"size\": " + std::to_string(File("kivo.cfg").size()) +
-                      ", \"sha256\": \"" + cfg + "\"}"),
+                      ", \"xxh128\": \"" + cfg + "\"}"),
             std::string::npos)
       << record;
   EXPECT_NE(Entry(record, "groups.bin").find("\"role\": \"input\""), std::string::npos) << record;
@@ -94,6 +95,24 @@ TEST_F(RunRecord, HashesBeforeAndAfterAndTheRerunNoteOnTheSecondRunOnly) {
   // A VAM file put back from its backup starts afresh: no note.
   WriteFile(dir_, "hist.vam", File("hist.vam.bak"));
   EXPECT_EQ(Run().out.find(kNote), std::string::npos);
+}
+
+// Records of earlier versions hashed their files by SHA-256: a VAM file they
+// name as a run's result still gets the note and the warning.
+TEST_F(RunRecord, ARecordOfSha256StillTellsTheRerun) {
+  ASSERT_EQ(Run().status, 0);
+  RunRecordData record;
+  std::string err;
+  ASSERT_TRUE(ReadRunRecord(dir_ + "/kivo-run.json", &record, &err)) << err;
+  record.hashes = "sha256";
+  record.vamFileHashAfter = Hash("hist.vam", FileHashKind::kSha256);
+  ASSERT_TRUE(WriteRunRecord(dir_ + "/kivo-run.json", record, &err)) << err;
+  ASSERT_NE(File("kivo-run.json").find("\"vamFileSha256After\": \"" + record.vamFileHashAfter),
+            std::string::npos);
+  EXPECT_NE(
+      Run({"kivo.cfg", "--check"}).out.find("hist.vam: warning: holds the results of the run of "),
+      std::string::npos);
+  EXPECT_NE(Run().out.find(kNote), std::string::npos);
 }
 
 }  // namespace

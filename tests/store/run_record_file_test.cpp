@@ -86,11 +86,12 @@ TEST(RunRecordFile, ReadsARecordOfAnEarlierVersion) {
   EXPECT_EQ(d.configuration.macroBank, "hist");
   ASSERT_EQ(d.files.size(), 3u);
   EXPECT_EQ(d.files[1].role, "store");
-  EXPECT_EQ(d.files[1].before.sha256, "bb");
+  EXPECT_EQ(d.hashes, "sha256");
+  EXPECT_EQ(d.files[1].before.hash, "bb");
   EXPECT_EQ(d.files[1].after.size, 9000u);
   EXPECT_FALSE(d.files[2].before.exists);
   EXPECT_EQ(d.extra.dump(), R"({"seed":7})");
-  EXPECT_EQ(d.vamFileSha256After, "cc");
+  EXPECT_EQ(d.vamFileHashAfter, "cc");
   // Written again, it keeps the earlier layout: the fields it had, in place.
   std::string again = RunRecordText(d);
   EXPECT_NE(again.find("\n  \"options\": [\"--seed\", \"7\"],\n"), std::string::npos) << again;
@@ -102,6 +103,7 @@ TEST(RunRecordFile, ReadsARecordOfAnEarlierVersion) {
 )"),
             std::string::npos)
       << again;
+  EXPECT_NE(again.find("\n  \"vamFileSha256After\": \"cc\"\n}"), std::string::npos) << again;
 }
 
 TEST(RunRecordFile, WritesAndReadsBackEveryField) {
@@ -126,7 +128,9 @@ TEST(RunRecordFile, WritesAndReadsBackEveryField) {
   EXPECT_FALSE(back.files[0].after.exists);
   const std::string text = ReadFileText(path);
   EXPECT_NE(text.find("\"exitStatus\": null,\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"hashes\": \"sha256\",\n"), std::string::npos);
+  EXPECT_NE(text.find("\"hashes\": \"xxh128\",\n"), std::string::npos);
+  EXPECT_NE(text.find("\"before\": {\"size\": 10, \"xxh128\": \"ab\"}"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  \"vamFileHashAfter\": \"\"\n}"), std::string::npos) << text;
 
   // A failed write keeps the previous record and leaves no temporary file.
   RunRecordData finished = d;
@@ -169,6 +173,10 @@ TEST(RunRecordFile, ADamagedRecordIsAnErrorThatSaysWhere) {
        "the file state of entry 1 of \"files\" is neither null nor an object"},
       {R"({"working": [{"store": null}]})",
        "the field \"store\" of entry 1 of \"working\" is not a string"},
+      {R"({"hashes": "md5"})",
+       "the field \"hashes\" names \"md5\", a hash this version does not know"},
+      {R"({"hashes": "xxh128", "files": [{"before": {"xxh128": 7}}]})",
+       "the field \"xxh128\" of entry 1 of \"files\" is not a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/sha256.h"
+#include "base/file_hash.h"
 #include "store/file_io.h"
 #include "support/kivo_run.h"
 
@@ -38,13 +38,13 @@ TEST(StoreFiles, CopyFileSyncedCopiesHashesAndKeepsTheMode) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
   WriteFile(dir, "hist.vam", bytes);
   chmod((dir + "/hist.vam").c_str(), 0640);
-  Sha256Result hash;
+  FileDigest hash;
   std::string err;
   ASSERT_TRUE(CopyFileSynced(dir + "/hist.vam", dir + "/copy", &err, &hash)) << err;
   EXPECT_EQ(ReadFileText(dir + "/copy"), bytes);
   std::string expected;
   uint64_t size = 0;
-  ASSERT_TRUE(Sha256File(dir + "/hist.vam", &expected, &size));
+  ASSERT_TRUE(HashFile(dir + "/hist.vam", kRunRecordHash, &expected, &size));
   EXPECT_EQ(hash.hex, expected);
   EXPECT_EQ(hash.size, bytes.size());
   struct stat st;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/sha256.h"
+#include "base/file_hash.h"
 #include "replicate/replicate.h"
 #include "support/temp_dir.h"
 
@@ -71,13 +71,14 @@ TEST_F(RunConfigTextTest, DrawsOnlyWithRunsAndLowerCaseY) {
 // for a run that did not finish, whose stores were never replaced.
 class SolvedStoresTest : public TempDirTest {
  protected:
-  static RecordedFileState State(const std::string& text) {
-    Sha256 h;
+  RecordedFileState State(const std::string& text) {
+    FileHasher h(hash_);
     h.Update(text.data(), text.size());
     return {true, text.size(), h.HexDigest()};
   }
   void Record(const char* state) {
     RunRecordData record;
+    record.hashes = FileHashName(hash_);
     record.start = "2026-12-21T16:40:00Z";
     record.state = state;
     record.files = {{"a.vam", "store", State("found"), State("solved")},
@@ -86,6 +87,7 @@ class SolvedStoresTest : public TempDirTest {
     std::string err;
     ASSERT_TRUE(WriteRunRecord("kivo-run.json", record, &err)) << err;
   }
+  FileHashKind hash_ = kRunRecordHash;
 };
 
 TEST_F(SolvedStoresTest, TheCopyTheLastRunFound) {
@@ -102,30 +104,33 @@ TEST_F(SolvedStoresTest, TheCopyTheLastRunFound) {
       {"finished", "other", "older", "", true},
       {"running", "found", "found", "", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.state) + " " + (c.bak ? c.bak : "-") + " " +
-                 (c.orig ? c.orig : "-"));
-    Write("a.vam", "solved");
-    Write("b.bnk", "same");
-    std::remove("a.vam.bak");
-    std::remove("a.vam.orig");
-    if (c.bak != nullptr) Write("a.vam.bak", c.bak);
-    if (c.orig != nullptr) Write("a.vam.orig", c.orig);
-    Record(c.state);
-    std::vector<SolvedStore> solved;
-    std::vector<std::string> without;
-    std::string start, err;
-    ASSERT_TRUE(SolvedStores(".", &solved, &start, &without, &err)) << err;
-    if (*c.source) {
-      ASSERT_EQ(solved.size(), 1u);
-      EXPECT_EQ(solved[0].name, "a.vam");
-      EXPECT_EQ(solved[0].source, c.source);
-      EXPECT_EQ(start, "2026-12-21T16:40:00Z");
-    } else {
-      EXPECT_TRUE(solved.empty());
+  // Records of earlier versions hash by SHA-256: the copies are hashed as the record says.
+  for (FileHashKind kind : {kRunRecordHash, FileHashKind::kSha256})
+    for (const Case& c : cases) {
+      hash_ = kind;
+      SCOPED_TRACE(std::string(FileHashName(kind)) + " " + c.state + " " + (c.bak ? c.bak : "-") +
+                   " " + (c.orig ? c.orig : "-"));
+      Write("a.vam", "solved");
+      Write("b.bnk", "same");
+      std::remove("a.vam.bak");
+      std::remove("a.vam.orig");
+      if (c.bak != nullptr) Write("a.vam.bak", c.bak);
+      if (c.orig != nullptr) Write("a.vam.orig", c.orig);
+      Record(c.state);
+      std::vector<SolvedStore> solved;
+      std::vector<std::string> without;
+      std::string start, err;
+      ASSERT_TRUE(SolvedStores(".", &solved, &start, &without, &err)) << err;
+      if (*c.source) {
+        ASSERT_EQ(solved.size(), 1u);
+        EXPECT_EQ(solved[0].name, "a.vam");
+        EXPECT_EQ(solved[0].source, c.source);
+        EXPECT_EQ(start, "2026-12-21T16:40:00Z");
+      } else {
+        EXPECT_TRUE(solved.empty());
+      }
+      EXPECT_EQ(without.size(), c.withoutCopy ? 1u : 0u);
     }
-    EXPECT_EQ(without.size(), c.withoutCopy ? 1u : 0u);
-  }
   // A store changed since the run holds no results of it.
   Write("a.vam", "edited");
   Write("a.vam.bak", "found");

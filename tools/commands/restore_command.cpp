@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/sha256.h"
 #include "images/vam_image.h"
 #include "replicate/run_folder.h"
 #include "report/run_outputs.h"
@@ -162,8 +161,8 @@ int Restore(const Invocation& inv) {
       std::string hex;
       uint64_t size = 0;
       const std::string f = InFolder(dir, e.name);
-      if (e.role == "store" && e.before.exists && Sha256File(f, &hex, &size) &&
-          hex == e.before.sha256)
+      if (e.role == "store" && e.before.exists && HashAsRecorded(record, f, &hex, &size) &&
+          hex == e.before.hash)
         untouched.push_back(f);
     }
   }

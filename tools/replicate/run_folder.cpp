@@ -150,10 +150,11 @@ long ReplicationNumber(const std::string& name) {
 
 namespace {
 
-std::string FileHash(const std::string& path) {
+// The file's hash as `record` hashes its files; "" when it cannot be read.
+std::string RecordedHashOf(const RunRecordData& record, const std::string& path) {
   std::string hex;
   uint64_t size = 0;
-  return Sha256File(path, &hex, &size) ? hex : "";
+  return HashAsRecorded(record, path, &hex, &size) ? hex : "";
 }
 
 }  // namespace
@@ -200,14 +201,14 @@ bool SolvedStores(const std::string& folder, std::vector<SolvedStore>* solved, s
   // holds what it found.
   for (const RecordedFileEntry& f : record.files) {
     if (f.role != "store" || f.name.empty() || !f.before.exists || !f.after.exists) continue;
-    const std::string& before = f.before.sha256;
-    const std::string& after = f.after.sha256;
+    const std::string& before = f.before.hash;
+    const std::string& after = f.after.hash;
     if (before.empty() || after.empty() || before == after) continue;
     const std::string path = folder + "/" + f.name;
-    if (FileHash(path) != after) continue;
+    if (RecordedHashOf(record, path) != after) continue;
     std::string source;
     for (const std::string& copy : {BackupName(f.name), OriginalName(f.name)}) {
-      if (FileHash(folder + "/" + copy) == before) {
+      if (RecordedHashOf(record, folder + "/" + copy) == before) {
         source = copy;
         break;
       }
