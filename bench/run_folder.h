@@ -22,6 +22,7 @@
 #include "base/run_options.h"
 #include "base/run_settings.h"
 #include "driver/run_config.h"
+#include "driver/run_stores.h"
 #include "driver/start_up.h"
 #include "generate/model_generator.h"
 #include "model/model_objects.h"
@@ -69,6 +70,9 @@ class RunFolder {
   // model as the start-up and the model run do, then keeps the VAM file's
   // bytes, the macro series and the equations as the starting state.
   void Load() {
+    // The stores' locks of an earlier load (a benchmark function runs more
+    // than once): the start-up takes them again.
+    ReleaseStoreLocks();
     if (chdir(dir_.c_str()) != 0) std::abort();
     RestoreAllFiles();
     QuietOutput quiet;

@@ -23,9 +23,13 @@
 //                     first (with --no-backup): every file as generated, the
 //                     macro bank too, and no run record; under GNU time;
 //                     counter: kivo's peak resident memory
+//   BM_RecordHashes   the hashing of the VAM file a run's record costs: its
+//                     bytes hashed as its working copy is made (from the
+//                     copy's buffer) and the file read and hashed after the
+//                     run; the other files are small
 //
-// Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor, and the
-// two counters of ColdTransfer.
+// Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor,
+// RecordHashes / ProgramRun, and the two counters of ColdTransfer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -39,6 +43,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/file_hash.h"
+#include "driver/run_stores.h"
 #include "model/model_objects.h"
 #include "model/model_run.h"
 #include "model/verify.h"
@@ -173,7 +179,14 @@ void BM_ColdTransfer(benchmark::State& state) {
 // process's own peak (Linux hands the memory high-water mark on across fork
 // and exec), so GNU time, a small process, starts kivo and reports its peak.
 void BM_ProgramRun(benchmark::State& state) {
-  RunFolder& folder = Loaded(state);
+  RunFolder& folder = RunFolder::Get(static_cast<int>(state.range(0)), kYears);
+  // A folder loaded here before holds its stores' locks, which would make
+  // kivo refuse the folder as in use.
+  ReleaseStoreLocks();
+  if (chdir(folder.dir().c_str()) != 0) {
+    state.SkipWithError("cannot enter the folder");
+    return;
+  }
   char time[] = "/usr/bin/time";
   if (access(time, X_OK) != 0) {
     state.SkipWithError("needs /usr/bin/time (GNU time) for the peak memory");
@@ -214,6 +227,24 @@ void BM_ProgramRun(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
 }
 
+void BM_RecordHashes(benchmark::State& state) {
+  Loaded(state);
+  std::ifstream in("hist.vam", std::ios::binary);
+  const std::vector<char> vam((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+  constexpr size_t kChunk = 1 << 20;  // the copy's buffer
+  for (auto _ : state) {
+    FileHasher copySide(kRunRecordHash);
+    for (size_t at = 0; at < vam.size(); at += kChunk)
+      copySide.Update(vam.data() + at, std::min(kChunk, vam.size() - at));
+    benchmark::DoNotOptimize(copySide.HexDigest());
+    std::string hex;
+    uint64_t size = 0;
+    if (!HashFile("hist.vam", kRunRecordHash, &hex, &size)) state.SkipWithError("cannot hash");
+    benchmark::DoNotOptimize(hex);
+  }
+}
+
 // One size list for every benchmark of this file.
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("sectors")->Arg(8)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
@@ -224,5 +255,6 @@ BENCHMARK(BM_RunTransfer)->Apply(Sizes);
 BENCHMARK(BM_IoFloor)->Apply(Sizes);
 BENCHMARK(BM_ColdTransfer)->Apply(Sizes);
 BENCHMARK(BM_ProgramRun)->Apply(Sizes);
+BENCHMARK(BM_RecordHashes)->Apply(Sizes);
 
 }  // namespace

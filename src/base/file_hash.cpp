@@ -4,6 +4,10 @@
 #include <vector>
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library's run-time choice of the widest vector unit (SSE2, AVX2, AVX-512).
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "base/sha256.h"
 
