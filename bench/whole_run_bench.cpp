@@ -26,7 +26,8 @@
 //   BM_RecordHashes   the hashing of the VAM file a run's record costs: its
 //                     bytes hashed as its working copy is made (from the
 //                     copy's buffer) and the file read and hashed after the
-//                     run; the other files are small
+//                     run; the other files are small. xxh128:1 is the hash
+//                     runs record, xxh128:0 the SHA-256 of earlier records
 //
 // Ratios to quote: WholeRun / LuYardstick, RunTransfer / IoFloor,
 // RecordHashes / ProgramRun, and the two counters of ColdTransfer.
@@ -233,14 +234,15 @@ void BM_RecordHashes(benchmark::State& state) {
   const std::vector<char> vam((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
   constexpr size_t kChunk = 1 << 20;  // the copy's buffer
+  const FileHashKind kind = state.range(1) != 0 ? FileHashKind::kXxh128 : FileHashKind::kSha256;
   for (auto _ : state) {
-    FileHasher copySide(kRunRecordHash);
+    FileHasher copySide(kind);
     for (size_t at = 0; at < vam.size(); at += kChunk)
       copySide.Update(vam.data() + at, std::min(kChunk, vam.size() - at));
     benchmark::DoNotOptimize(copySide.HexDigest());
     std::string hex;
     uint64_t size = 0;
-    if (!HashFile("hist.vam", kRunRecordHash, &hex, &size)) state.SkipWithError("cannot hash");
+    if (!HashFile("hist.vam", kind, &hex, &size)) state.SkipWithError("cannot hash");
     benchmark::DoNotOptimize(hex);
   }
 }
@@ -255,6 +257,9 @@ BENCHMARK(BM_RunTransfer)->Apply(Sizes);
 BENCHMARK(BM_IoFloor)->Apply(Sizes);
 BENCHMARK(BM_ColdTransfer)->Apply(Sizes);
 BENCHMARK(BM_ProgramRun)->Apply(Sizes);
-BENCHMARK(BM_RecordHashes)->Apply(Sizes);
+BENCHMARK(BM_RecordHashes)
+    ->ArgNames({"sectors", "xxh128"})
+    ->ArgsProduct({{8, 100, 400}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
