@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -74,7 +75,15 @@ int RunInChild(const std::function<void()>& body) {
     EndChild(-1);
   }
   int wait = 0;
-  if (waitpid(pid, &wait, 0) != pid) std::abort();
+  pid_t waited;
+  // The fuzzer's own timers may interrupt the wait.
+  while ((waited = waitpid(pid, &wait, 0)) < 0 && errno == EINTR) {
+  }
+  if (waited != pid) {
+    std::fprintf(stderr, "fuzz: cannot wait for the child running the input: %s\n",
+                 std::strerror(errno));
+    std::abort();
+  }
   if (!outcome->ended) {
     std::fprintf(stderr, "fuzz: the child running the input died (wait status %d)\n", wait);
     std::abort();
