@@ -108,18 +108,11 @@ bool KeepTransposed(Scratch& scratch, const float* const* rows, int nrows, int n
   const size_t rowBytes = static_cast<size_t>(ncols) * sizeof(float);
   if (nrows == 0 || ncols == 0) return false;  // nothing to solve or keep
   if (scratch.sourceRows == nrows && scratch.sourceCols == ncols) {
-    // Rows one after the other (as a Matrix holds them) compare in one call.
-    int r = 1;
-    while (r < nrows && rows[r] == rows[0] + size_t(r) * ncols) ++r;
-    if (r == nrows) {
-      if (std::memcmp(rows[0], scratch.source.data(), rowBytes * nrows) == 0) return true;
-    } else {
-      r = 0;
-      while (r < nrows &&
-             std::memcmp(rows[r], scratch.source.data() + size_t(r) * ncols, rowBytes) == 0)
-        ++r;
-      if (r == nrows) return true;
-    }
+    int r = 0;
+    while (r < nrows &&
+           std::memcmp(rows[r], scratch.source.data() + size_t(r) * ncols, rowBytes) == 0)
+      ++r;
+    if (r == nrows) return true;
   }
   scratch.source.resize(static_cast<size_t>(nrows) * ncols);
   for (int r = 0; r < nrows; ++r)
