@@ -196,13 +196,15 @@ struct Avx2Sums {
 // The sweep compiled for the vector path, with the sums inline in its loop.
 template <typename Sweep>
 __attribute__((target("avx2,fma"), flatten)) void RunAvx2(Sweep& sweep, double* x, int n) {
-  sweep(Avx2Sums(x, n));
+  Avx2Sums sums(x, n);
+  sweep(sums);
 }
 #endif
 
 template <typename Sums, typename Sweep>
 __attribute__((flatten)) void Run(Sweep& sweep, double* x, int n) {
-  sweep(Sums{x, n});
+  Sums sums{x, n};
+  sweep(sums);
 }
 
 }  // namespace dot_sum_detail
@@ -234,7 +236,7 @@ class SweepVector {
   std::vector<double> storage;
 };
 
-// Runs sweep(sums) once. sums.Dot(start, a) is DotSum(start, a, x, n) over
+// Runs sweep(sums) once, sums by reference. sums.Dot(start, a) is DotSum(start, a, x, n) over
 // the x of that moment, bit for bit; sums.Set(k, value) makes x[k] = value
 // (0 <= k < n) for the sums after it; x itself, the caller's, is not written.
 // The path is chosen once per call and `sweep`, a generic lambda, is compiled

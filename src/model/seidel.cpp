@@ -187,7 +187,7 @@ int Seidel(Matrix& A, Vector& x, Vector& base, Vector& dis, IVector& order, floa
     const float* rhs = work.data();
     const Outfix outfix;
     Change sweep{0.0f, 0, relative};
-    SweepWithSums(scratch.sums, xv, ncols, [&](auto sums) {
+    SweepWithSums(scratch.sums, xv, ncols, [&](auto& sums) {
       // Locals, which the stores of the sums cannot be taken to change.
       Change c = sweep;
       const float* const* const rowOf = rows;
@@ -271,7 +271,7 @@ int PSeidel(Matrix& A, Vector& p, Vector& v, IVector& order, float tolerance) {
   float relative = 1.0f;  // no relative change measured yet
   for (;;) {
     Change sweep{0.0f, 0, relative};
-    SweepWithSums(scratch.sums, pv, nrows, [&](auto sums) {
+    SweepWithSums(scratch.sums, pv, nrows, [&](auto& sums) {
       Change c = sweep;
       for (int j = count - 1; j >= 0; --j) {
         const int16_t i = sectors.first[j];

@@ -76,7 +76,7 @@ TEST(DotSumTest, SweepSumsGiveTheBitsOfThePortableSum) {
       for (int k = 0; k < 2 * n; ++k) changed.push_back((7 * k + 3) % (n > 0 ? n : 1));
       SweepVector held;
       int mismatches = 0;
-      SweepWithSums(held, x.data(), n, [&](auto sums) {
+      SweepWithSums(held, x.data(), n, [&](auto& sums) {
         for (size_t step = 0; step < changed.size(); ++step) {
           const float* a = rows.a.data() + (step % 2) * n;
           const double expected = dot_sum_detail::PortableDot(-1.5, a, x.data(), n);
@@ -113,7 +113,7 @@ TEST(DotSumTest, TheSwitchToLeftToRightGivesThatOrder) {
   EXPECT_EQ(strict, switched);
   SweepVector held;
   SweepWithSums(held, d.b.data(), 400,
-                [&](auto sums) { EXPECT_EQ(sums.Dot(1.0, d.a.data()), strict); });
+                [&](auto& sums) { EXPECT_EQ(sums.Dot(1.0, d.a.data()), strict); });
   UseLeftToRightSums(false);
   // The partial sums are a different order, visible in the last bits here.
   EXPECT_NE(strict, DotSum(1.0, d.a.data(), d.b.data(), 400));
