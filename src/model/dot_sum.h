@@ -12,7 +12,12 @@
 //
 // DotSum takes one sum. SweepWithSums serves the sweeps of the solvers, which
 // take a sum per row against one vector x and change an element of x after
-// each: it runs the caller's sweep with the path compiled into its loop.
+// each: it runs the caller's sweep with the path compiled into its loop. Its
+// sums keep the order above with one change: the term of the element of x
+// changed last is left out of the partial sums and added after `start`, so
+// that a row waits on the row before for one multiply-add, not for a partial
+// sum and the tree. This too differs from a sum taken left to right in the
+// last places only.
 #pragma once
 
 #include <vector>
@@ -104,10 +109,21 @@ __attribute__((target("avx2,fma"))) inline double Avx2Dot(double start, const fl
 // The sums a sweep is given, one type per path, over the doubles of a
 // SweepVector.
 struct PortableSums {
-  double Dot(double start, const float* a) const { return PortableDot(start, a, x, n); }
-  void Set(int k, float value) const { x[k] = value; }
+  double Dot(double start, const float* a) const {
+    const double sum = PortableDot(start, a, x, n);
+    return last < 0 ? sum : sum + static_cast<double>(a[last]) * lastValue;
+  }
+  // x[last] is 0 while its value is apart.
+  void Set(int k, float value) {
+    if (last >= 0) x[last] = lastValue;
+    last = k;
+    lastValue = value;
+    x[k] = 0.0;
+  }
   double* x;
   int n;
+  int last = -1;  // the element Set last, or -1
+  double lastValue = 0.0;
 };
 
 struct LeftToRightSums {
@@ -126,19 +142,20 @@ alignas(32) inline constexpr long long kGroupMasks[4][16] = {
     {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1}};
 
-// The group of four elements of x that the last Set changed is held in a
-// register (`values`, from x[group] on) and goes into the next sum from
-// there; the other groups are read from x. The next Set writes the group
-// back. So a sum does not wait for a group to come back from memory: a load
-// that takes a group from a store still in flight waits for it, and longer
-// when the store wrote one element only.
+// The group of four elements of x that holds the one Set last is kept in a
+// register, with 0 in that place, and goes into the partial sums from there;
+// the other groups are read from x. The next Set writes the group back whole.
+// So the partial sums of a row wait neither for the element the row before
+// gave nor for a group to come back from memory (a load that takes a group
+// from a store still in flight waits for it, and longer when the store wrote
+// one element only).
 struct Avx2Sums {
   __attribute__((target("avx2,fma"))) Avx2Sums(double* x, int n)
-      : x(x), n(n), group(0), values(_mm256_loadu_pd(x)) {}
+      : x(x), n(n), group(0), last(-1), lastValue(0.0), values(_mm256_loadu_pd(x)) {}
 
-  // Avx2Dot over x and the held group. The block of the held group takes
-  // each of its groups from the register where the mask says so, from x
-  // elsewhere.
+  // Avx2Dot over x and the held group, then the term of the element Set
+  // last. The block of the held group takes each of its groups from the
+  // register where the mask says so, from x elsewhere.
   __attribute__((target("avx2,fma"))) double Dot(double start, const float* a) const {
     if (n == 0) return start + 0.0;  // the empty tree, as the portable path adds it
     __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
@@ -173,24 +190,35 @@ struct Avx2Sums {
     }
     const __m256d q = _mm256_add_pd(_mm256_add_pd(s0, s2), _mm256_add_pd(s1, s3));
     const __m128d r = _mm_add_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
-    return start + _mm_cvtsd_f64(_mm_add_sd(r, _mm_unpackhi_pd(r, r)));
+    const double sum = start + _mm_cvtsd_f64(_mm_add_sd(r, _mm_unpackhi_pd(r, r)));
+    return last < 0 ? sum : sum + static_cast<double>(a[last]) * lastValue;
   }
 
-  // Writes the held group back to x, then holds the group of x[k] with
-  // `value` in its place.
+  // Writes the held group back to x whole, then holds the group of x[k],
+  // with 0 in the place of k, and `value` apart.
   __attribute__((target("avx2,fma"))) void Set(int k, float value) {
-    _mm256_storeu_pd(x + group, values);
+    if (last >= 0) {
+      _mm256_storeu_pd(x + group,
+                       _mm256_blendv_pd(values, _mm256_set1_pd(lastValue), Place(last - group)));
+    }
     group = k & ~3;
-    const __m256i at =
-        _mm256_cmpeq_epi64(_mm256_set1_epi64x(k - group), _mm256_setr_epi64x(0, 1, 2, 3));
-    values = _mm256_blendv_pd(_mm256_loadu_pd(x + group), _mm256_set1_pd(value),
-                              _mm256_castsi256_pd(at));
+    last = k;
+    lastValue = value;
+    values = _mm256_blendv_pd(_mm256_loadu_pd(x + group), _mm256_setzero_pd(), Place(k - group));
+  }
+
+  // All ones in the place `at` of a group, 0 elsewhere.
+  __attribute__((target("avx2,fma"))) static __m256d Place(int at) {
+    return _mm256_castsi256_pd(
+        _mm256_cmpeq_epi64(_mm256_set1_epi64x(at), _mm256_setr_epi64x(0, 1, 2, 3)));
   }
 
   double* x;
   int n;
-  int group;       // the first element of the held group, a multiple of 4
-  __m256d values;  // its elements
+  int group;         // the first element of the held group, a multiple of 4
+  int last;          // the element Set last, or -1
+  double lastValue;  // its value
+  __m256d values;    // the held group, 0 in the place of `last`
 };
 
 // The sweep compiled for the vector path, with the sums inline in its loop.
@@ -236,11 +264,14 @@ class SweepVector {
   std::vector<double> storage;
 };
 
-// Runs sweep(sums) once, sums by reference. sums.Dot(start, a) is DotSum(start, a, x, n) over
-// the x of that moment, bit for bit; sums.Set(k, value) makes x[k] = value
-// (0 <= k < n) for the sums after it; x itself, the caller's, is not written.
-// The path is chosen once per call and `sweep`, a generic lambda, is compiled
-// for each, so that the sums inline into its loop.
+// Runs sweep(sums) once, sums by reference. sums.Set(k, value) makes
+// x[k] = value (0 <= k < n) for the sums after it; x itself, the caller's, is
+// not written. sums.Dot(start, a) is start + a[0] x[0] + ... + a[n-1] x[n-1]
+// over the x of that moment: the same bits on every path, those of
+// (DotSum(start, a, x', n) + a[k] x[k]) with k the element Set last and x' x
+// with 0 in place k (DotSum itself before any Set). The path is chosen once
+// per call and `sweep`, a generic lambda, is compiled for each, so that the
+// sums inline into its loop.
 template <typename Sweep>
 void SweepWithSums(SweepVector& held, const float* x, int n, Sweep&& sweep) {
   using namespace dot_sum_detail;

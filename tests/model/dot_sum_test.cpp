@@ -60,7 +60,8 @@ TEST(DotSumTest, EveryPathGivesTheSameBits) {
 
 // A sweep's sums on each path, with an element of x changed after each sum
 // (twice in one group of four, at both ends, in the tail), against the
-// portable sum over the x of that moment.
+// portable sum over the x of that moment with the term of the element
+// changed last left out, then added.
 TEST(DotSumTest, SweepSumsGiveTheBitsOfThePortableSum) {
   std::vector<int> lengths;
   for (int n = 0; n <= 40; ++n) lengths.push_back(n);
@@ -76,15 +77,20 @@ TEST(DotSumTest, SweepSumsGiveTheBitsOfThePortableSum) {
       for (int k = 0; k < 2 * n; ++k) changed.push_back((7 * k + 3) % (n > 0 ? n : 1));
       SweepVector held;
       int mismatches = 0;
+      int last = -1;
       SweepWithSums(held, x.data(), n, [&](auto& sums) {
         for (size_t step = 0; step < changed.size(); ++step) {
           const float* a = rows.a.data() + (step % 2) * n;
-          const double expected = dot_sum_detail::PortableDot(-1.5, a, x.data(), n);
+          std::vector<float> others = x;
+          if (last >= 0) others[last] = 0.0f;
+          double expected = dot_sum_detail::PortableDot(-1.5, a, others.data(), n);
+          if (last >= 0) expected += static_cast<double>(a[last]) * x[last];
           if (sums.Dot(-1.5, a) != expected) ++mismatches;
           const int k = changed[step];
           if (k < 0 || k >= n) continue;
           x[k] = rows.b[step % rows.b.size()];
           sums.Set(k, x[k]);
+          last = k;
         }
       });
       EXPECT_EQ(mismatches, 0);
