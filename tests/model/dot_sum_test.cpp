@@ -58,6 +58,47 @@ TEST(DotSumTest, EveryPathGivesTheSameBits) {
   }
 }
 
+// A sweep's sums on each path, with an element of x changed after each sum
+// (twice in one group of four, at both ends, in the tail), against the
+// portable sum over the x of that moment with the term of the element
+// changed last left out, then added.
+TEST(DotSumTest, SweepSumsGiveTheBitsOfThePortableSum) {
+  std::vector<int> lengths;
+  for (int n = 0; n <= 40; ++n) lengths.push_back(n);
+  lengths.insert(lengths.end(), {100, 255, 400});
+  for (bool portable : {true, false}) {
+    UsePortableDotSum(portable);
+    for (int n : lengths) {
+      SCOPED_TRACE("n = " + std::to_string(n) + (portable ? ", portable" : ""));
+      const Data rows = Random(2 * n, static_cast<unsigned>(n) + 11);
+      const Data start = Random(n, static_cast<unsigned>(n) + 5);
+      std::vector<float> x = start.b;
+      std::vector<int> changed = {0, n - 1, n / 2, (n / 2) ^ 1};
+      for (int k = 0; k < 2 * n; ++k) changed.push_back((7 * k + 3) % (n > 0 ? n : 1));
+      SweepVector held;
+      int mismatches = 0;
+      int last = -1;
+      SweepWithSums(held, x.data(), n, [&](auto& sums) {
+        for (size_t step = 0; step < changed.size(); ++step) {
+          const float* a = rows.a.data() + (step % 2) * n;
+          std::vector<float> others = x;
+          if (last >= 0) others[last] = 0.0f;
+          double expected = dot_sum_detail::PortableDot(-1.5, a, others.data(), n);
+          if (last >= 0) expected += static_cast<double>(a[last]) * x[last];
+          if (sums.Dot(-1.5, a) != expected) ++mismatches;
+          const int k = changed[step];
+          if (k < 0 || k >= n) continue;
+          x[k] = rows.b[step % rows.b.size()];
+          sums.Set(k, x[k]);
+          last = k;
+        }
+      });
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+  UsePortableDotSum(false);
+}
+
 TEST(DotSumTest, BothOrdersStayWithinRoundingOfTheExactSum) {
   for (int n : kLengths) {
     SCOPED_TRACE("n = " + std::to_string(n));
@@ -75,8 +116,11 @@ TEST(DotSumTest, TheSwitchToLeftToRightGivesThatOrder) {
   const double strict = LeftToRightDot(1.0, d.a.data(), d.b.data(), 400);
   UseLeftToRightSums(true);
   const double switched = DotSum(1.0, d.a.data(), d.b.data(), 400);
-  UseLeftToRightSums(false);
   EXPECT_EQ(strict, switched);
+  SweepVector held;
+  SweepWithSums(held, d.b.data(), 400,
+                [&](auto& sums) { EXPECT_EQ(sums.Dot(1.0, d.a.data()), strict); });
+  UseLeftToRightSums(false);
   // The partial sums are a different order, visible in the last bits here.
   EXPECT_NE(strict, DotSum(1.0, d.a.data(), d.b.data(), 400));
 }
