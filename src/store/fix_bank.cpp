@@ -12,7 +12,7 @@
 namespace {
 
 // The fix record, 80 bytes, field by field: `io` reads each field into `f`
-// (FieldsIn) or writes it from `f` (FieldsOut).
+// (FixFieldsIn) or writes it from `f` (FixFieldsOut).
 template <typename Io, typename F>
 void FixRecordFields(Io& io, F& f) {
   io.I16(f.next);
@@ -31,22 +31,6 @@ void FixRecordFields(Io& io, F& f) {
   io.I16(f.textLength);
   io.I32(f.textOffset);
 }
-
-struct FieldsIn {
-  ByteReader& r;
-  void I16(int16_t& v) { v = r.I16(); }
-  void I32(int32_t& v) { v = r.I32(); }
-  void Char(char& c) { c = static_cast<char>(r.U8()); }
-  void Text(std::string& s, size_t width) { s = r.Text(width); }
-};
-
-struct FieldsOut {
-  ByteWriter& w;
-  void I16(int16_t v) { w.I16(v); }
-  void I32(int32_t v) { w.I32(v); }
-  void Char(char c) { w.U8(static_cast<uint8_t>(c)); }
-  void Text(const std::string& s, size_t width) { w.Text(s, width); }
-};
 
 // Bytes between the fix records and the text area, 8 a fix.
 constexpr size_t kFixGapSize = 8;
@@ -153,7 +137,7 @@ bool FixBank::decode(const std::vector<uint8_t>& bytes, int directoryEntries,
     return false;
   }
   for (int i = 0; i < c; ++i) {
-    FieldsIn in{r};
+    FixFieldsIn in{r};
     FixRecordFields(in, fixes[static_cast<size_t>(i)]);
     if (r.failed) {
       *why = "it ends inside fix record " + std::to_string(i + 1) + again;
@@ -187,18 +171,8 @@ std::vector<uint8_t> EncodeFixBank(const std::vector<int16_t>& heads,
   w.I16(static_cast<int16_t>(fixes.size()));
   w.I16(static_cast<int16_t>(heads.size()));
   for (int16_t h : heads) w.I16(h);
-  auto hasText = [](const Fix& f) { return f.hasText || !f.text.empty(); };
-  FieldsOut out{w};
-  int32_t textOffset = 0;
-  for (Fix f : fixes) {
-    f.textLength = hasText(f) ? static_cast<int16_t>(f.text.size() + 1) : int16_t{0};
-    f.textOffset = textOffset;
-    FixRecordFields(out, f);
-    textOffset += f.textLength;
-  }
-  w.Text("", kFixGapSize * fixes.size());
-  for (const Fix& f : fixes)
-    if (hasText(f)) w.Text(f.text, f.text.size() + 1);
+  WriteFixRecordsAndTexts(w, fixes, kFixGapSize * fixes.size(),
+                          [](FixFieldsOut& out, Fix& f) { FixRecordFields(out, f); });
   return std::move(w.bytes);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The definition record, 30 bytes, field by field: `io` reads each field into
-// `f` (FieldsIn) or writes it from `f` (FieldsOut).
+// `f` (FixFieldsIn) or writes it from `f` (FixFieldsOut).
 template <typename Io, typename F>
 void MacFixRecordFields(Io& io, F& f) {
   io.Char(f.spare);
@@ -22,24 +22,6 @@ void MacFixRecordFields(Io& io, F& f) {
   io.I32(f.textOffset);
   io.Skip(4);
 }
-
-struct FieldsIn {
-  ByteReader& r;
-  void I16(int16_t& v) { v = r.I16(); }
-  void I32(int32_t& v) { v = r.I32(); }
-  void Char(char& c) { c = static_cast<char>(r.U8()); }
-  void Text(std::string& s, size_t width) { s = r.Text(width); }
-  void Skip(size_t n) { r.Skip(n); }
-};
-
-struct FieldsOut {
-  ByteWriter& w;
-  void I16(int16_t v) { w.I16(v); }
-  void I32(int32_t v) { w.I32(v); }
-  void Char(char c) { w.U8(static_cast<uint8_t>(c)); }
-  void Text(const std::string& s, size_t width) { w.Text(s, width); }
-  void Skip(size_t n) { w.Text("", n); }
-};
 
 long FileSize(FILE* f) {
   if (fseek(f, 0, SEEK_END) != 0) return -1;
@@ -179,7 +161,7 @@ bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why
   }
   records.assign(c, MacFix());
   for (int k = 0; k < c; ++k) {
-    FieldsIn in{r};
+    FixFieldsIn in{r};
     MacFixRecordFields(in, records[static_cast<size_t>(k)]);
     if (r.failed) {
       *why = "it ends inside definition record " + std::to_string(k + 1);
@@ -193,17 +175,8 @@ bool MacFixBank::decodeIndex(const std::vector<uint8_t>& bytes, std::string* why
 
 std::vector<uint8_t> EncodeMacFixRecords(const std::vector<MacFix>& records) {
   ByteWriter w;
-  auto hasText = [](const MacFix& f) { return f.hasText || !f.text.empty(); };
-  FieldsOut out{w};
-  int32_t textOffset = 0;
-  for (MacFix f : records) {
-    f.textLength = hasText(f) ? static_cast<int16_t>(f.text.size() + 1) : int16_t{0};
-    f.textOffset = textOffset;
-    MacFixRecordFields(out, f);
-    textOffset += f.textLength;
-  }
-  for (const MacFix& f : records)
-    if (hasText(f)) w.Text(f.text, f.text.size() + 1);
+  WriteFixRecordsAndTexts(w, records, 0,
+                          [](FixFieldsOut& out, MacFix& f) { MacFixRecordFields(out, f); });
   return std::move(w.bytes);
 }
 
