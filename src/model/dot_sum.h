@@ -78,11 +78,20 @@ __attribute__((target("avx2,fma"))) inline __m256d Group(const double* b, int k,
   return _mm256_loadu_pd(b + k);
 }
 
+// start + the portable path's tree over partial sums 0-3, 4-7, 8-11 and 12-15
+// held in four registers: (0-3 + 8-11) + (4-7 + 12-15) gives half sums j and
+// j + 4, then (0 + 2) + (1 + 3).
+__attribute__((target("avx2,fma"))) inline double Avx2Tree(double start, const __m256d& s0,
+                                                           const __m256d& s1, const __m256d& s2,
+                                                           const __m256d& s3) {
+  const __m256d q = _mm256_add_pd(_mm256_add_pd(s0, s2), _mm256_add_pd(s1, s3));
+  const __m128d r = _mm_add_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
+  return start + _mm_cvtsd_f64(_mm_add_sd(r, _mm_unpackhi_pd(r, r)));
+}
+
 // Sums 0-3, 4-7, 8-11 and 12-15 in four registers of four doubles. The terms
 // after the last whole block are loaded as 0 from n on: they add +0, which
-// leaves a partial sum as it is (none can be -0). The tree is the portable
-// one, in registers: (0-3 + 8-11) + (4-7 + 12-15) gives half sums j and j + 4,
-// then (0 + 2) + (1 + 3).
+// leaves a partial sum as it is (none can be -0). Avx2Tree adds them.
 template <typename X>
 __attribute__((target("avx2,fma"))) inline double Avx2Dot(double start, const float* a, const X* b,
                                                           int n) {
@@ -100,9 +109,7 @@ __attribute__((target("avx2,fma"))) inline double Avx2Dot(double start, const fl
     if (k + 8 < n) s2 = _mm256_fmadd_pd(Group(a, k + 8, n), Group(b, k + 8, n), s2);
     if (k + 12 < n) s3 = _mm256_fmadd_pd(Group(a, k + 12, n), Group(b, k + 12, n), s3);
   }
-  const __m256d q = _mm256_add_pd(_mm256_add_pd(s0, s2), _mm256_add_pd(s1, s3));
-  const __m128d r = _mm_add_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
-  return start + _mm_cvtsd_f64(_mm_add_sd(r, _mm_unpackhi_pd(r, r)));
+  return Avx2Tree(start, s0, s1, s2, s3);
 }
 #endif
 
@@ -188,9 +195,7 @@ struct Avx2Sums {
       if (k + 8 < n) s2 = _mm256_fmadd_pd(Group(a, k + 8, n), _mm256_loadu_pd(x + k + 8), s2);
       if (k + 12 < n) s3 = _mm256_fmadd_pd(Group(a, k + 12, n), _mm256_loadu_pd(x + k + 12), s3);
     }
-    const __m256d q = _mm256_add_pd(_mm256_add_pd(s0, s2), _mm256_add_pd(s1, s3));
-    const __m128d r = _mm_add_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
-    const double sum = start + _mm_cvtsd_f64(_mm_add_sd(r, _mm_unpackhi_pd(r, r)));
+    const double sum = Avx2Tree(start, s0, s1, s2, s3);
     return last < 0 ? sum : sum + static_cast<double>(a[last]) * lastValue;
   }
 
