@@ -12,6 +12,23 @@
 // "FILE:LINE:COLUMN: MESSAGE", the form of every input error of the data tool.
 std::string Located(std::string_view file, int line, int column, std::string_view message);
 
+// Calls each(lineNumber, line) for every line of `text`, numbered from 1,
+// without its "\n" or "\r\n"; stops at the first call that returns false,
+// and returns whether none did.
+template <typename Each>
+bool ForEachTextLine(std::string_view text, Each each) {
+  int lineNumber = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!each(++lineNumber, line)) return false;
+  }
+  return true;
+}
+
 // Reads a whole file. On failure sets *err ("cannot open FILE") and returns false.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* err);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* err);

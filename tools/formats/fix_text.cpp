@@ -13,26 +13,16 @@ namespace {
 // Calls `each` for every line with fields; stops at the first failure.
 template <typename Each>
 bool ForEachLine(std::string_view text, std::string_view fileName, std::string* err, Each each) {
-  size_t start = 0;
-  int lineNumber = 0;
   std::vector<Word> fields;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return ForEachTextLine(text, [&](int lineNumber, std::string_view line) {
     int column = 0;
     std::string message;
     if (!SplitWords(line, &fields, &column, &message)) {
       *err = Located(fileName, lineNumber, column, message);
       return false;
     }
-    if (fields.empty()) continue;
-    if (!each(lineNumber, fields, static_cast<int>(line.size()) + 1)) return false;
-  }
-  return true;
+    return fields.empty() || each(lineNumber, fields, static_cast<int>(line.size()) + 1);
+  });
 }
 
 bool IsName(std::string_view s) {

@@ -17,16 +17,8 @@ bool ParseGroupList(std::string_view text, std::string_view fileName, int sector
                     std::vector<GroupDefinition>* groups, std::string* err) {
   groups->clear();
   std::set<std::string> names;
-  int lineNumber = 0;
-  size_t start = 0;
   long maxSector = sectorCount > 0 ? sectorCount : 32767;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return ForEachTextLine(text, [&](int lineNumber, std::string_view line) {
     size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     auto fail = [&](size_t pos, std::string_view message) {
@@ -36,7 +28,7 @@ bool ParseGroupList(std::string_view text, std::string_view fileName, int sector
 
     size_t i = 0;
     while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i == line.size()) continue;
+    if (i == line.size()) return true;
     size_t nameStart = i;
     while (i < line.size() && line[i] != ':' && !IsBlank(line[i])) ++i;
     GroupDefinition g;
@@ -87,6 +79,6 @@ bool ParseGroupList(std::string_view text, std::string_view fileName, int sector
     if (groups->size() >= static_cast<size_t>(kMaxGroupDefns))
       return fail(nameStart, "at most 300 groups");
     groups->push_back(std::move(g));
-  }
-  return true;
+    return true;
+  });
 }

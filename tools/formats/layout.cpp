@@ -18,19 +18,12 @@ class LayoutParser {
 
   bool Parse(std::string_view text) {
     *layout_ = Layout();
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++line_;
+    const bool read = ForEachTextLine(text, [&](int lineNumber, std::string_view line) {
+      line_ = lineNumber;
       std::vector<Word> words;
-      if (!SplitWords(line, &words)) return false;
-      if (!words.empty() && !Statement(words)) return false;
-      if (end == text.size()) break;
-      start = end + 1;
-    }
+      return SplitWords(line, &words) && (words.empty() || Statement(words));
+    });
+    if (!read) return false;
     if (!sawYears_) return Fail(1, 1, "the layout has no \"years FIRST LAST\" line");
     if (layout_->entries.empty()) return Fail(1, 1, "the layout has no entries");
     int64_t years = layout_->lastYear - layout_->firstYear + 1;
